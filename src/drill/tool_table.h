@@ -1,0 +1,32 @@
+// The per-tool table that both drill file passes and the PDIF writer read. A leaf header.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace drillpdif {
+
+// What the hole pass draws: hole circles, tool labels, or both.
+enum class MarkMode : char { Holes = 'H', Tools = 'T', Both = 'B' };
+
+inline bool drawsHoles(MarkMode mode) { return mode != MarkMode::Tools; }
+inline bool drawsLabels(MarkMode mode) { return mode != MarkMode::Holes; }
+
+inline constexpr int kMaxToolNumber = 500;
+// Labels are never drawn smaller than this, in mils.
+inline constexpr float kMinLabelTextSize = 50;
+
+struct ToolRow {
+  float defined = 0;  // 1 once a tool line named the tool
+  float holeCount = 0;
+  float diameterMils = 0;
+  std::string radiusText;
+  std::string layerName;       // "XCL<tool>" in double quotes
+  std::string layerListEntry;  // the tool's {Lyrstr entry, set by the summary
+  std::string lvEntry;         // the tool's {Lv entry, set by the summary
+};
+
+// Row 0 exists but is never listed.
+using ToolTable = std::array<ToolRow, kMaxToolNumber + 1>;
+
+}  // namespace drillpdif

@@ -1,0 +1,16 @@
+// The one failure handler and the fatal-error screen.
+#pragma once
+
+#include <string_view>
+
+#include "platform/run_failure.h"
+
+namespace drillpdif {
+
+// Shows what the failure table says for the condition; the caller then ends the process with
+// exit status 0.
+void handleRunError(const RunFailure& failure);
+// Clear, bell, the message and three more lines, then one key. Failures inside are skipped.
+void showFatalScreen(std::string_view message);
+
+}  // namespace drillpdif

@@ -1,0 +1,30 @@
+// The fixed structure of the PDIF document: template rows, time stamp, head and tail.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "drill/tool_table.h"
+#include "pdif/output_line.h"
+#include "platform/clock.h"
+
+namespace drillpdif {
+
+// Attribute lines that the hole pass writes at tool lines and holes.
+inline constexpr std::string_view lineStyleText = "[Ls \"SOLID\"][Wd 0]";
+inline constexpr std::string_view labelStyleText = "[Tj \"CC\"][Tr 0][Tm \"N\"]";
+inline constexpr std::string_view labelLayerText = "[Ly \"XCTTAB\"]";
+
+// Fills monthNames and the four template row tables; once, at start-up.
+void fillTemplateRows();
+// The {DBtime ...} line for a local date and time, the time taken to the nearest second.
+std::string timeStampLine(const platform::LocalTime& time);
+// Reads the clock once and stores the time stamp line as row 8 of headRows.
+void buildTimeStamp();
+// Shows ">>Generating .PDF file<<" and writes from the COMPONENT line to the "{ANNOTATE" line.
+void writeDocumentHead(PdifOutput& out, std::string_view outputFileName, MarkMode markMode,
+                       const ToolTable& tools);
+// Writes the closing lines and closes the output.
+void writeDocumentTail(PdifOutput& out);
+
+}  // namespace drillpdif

@@ -1,0 +1,41 @@
+// Output lines built from items, each ending in a zone advance, a join or a line end: the PDIF
+// file (CR LF, no line width) and the console (80 columns).
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace drillpdif {
+
+enum class ItemEnd { ZoneAdvance, Join, LineEnd };
+
+inline constexpr int kPrintZoneWidth = 14;
+inline constexpr int kConsoleWidth = 80;
+
+// The PDIF output: a large buffer over the output file, or over a string for tests.
+struct PdifOutput {
+  platform::FileHandle file;
+  std::string* memory = nullptr;
+  std::unique_ptr<char[]> buffer;
+  std::size_t used = 0;
+  int column = 0;  // printable characters since the last carriage return
+};
+
+void attachPdifFile(PdifOutput& out, platform::FileHandle file);
+void attachPdifMemory(PdifOutput& out, std::string& memory);
+void writeItem(PdifOutput& out, std::string_view text, ItemEnd end);
+// The pieces joined, then a line end: one record without building it first.
+void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces);
+// Writes out what is buffered and closes the file.
+void closePdifOutput(PdifOutput& out);
+
+// Console items: a text as it is, or a number as numberText and one blank.
+void printItem(std::string_view text, ItemEnd end);
+void printNumber(float value, ItemEnd end);
+
+}  // namespace drillpdif

@@ -1,0 +1,39 @@
+// Run failures: a condition number and the place that raised it, carried to the one handler.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+
+namespace drillpdif {
+
+// The condition numbers that the failure handler tells apart; the values are fixed.
+enum class Condition : std::uint16_t {
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  SubscriptOutOfRange = 9,
+  BadFileNameOrNumber = 52,
+  FileNotFound = 53,
+  DeviceIoError = 57,
+  FileAlreadyExists = 58,
+  DiskFull = 61,
+  InputPastEnd = 62,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  DiskNotReady = 71,
+  PathFileAccessError = 75,
+  PathNotFound = 76,
+};
+
+struct RunFailure final {
+  Condition condition;
+  std::source_location where;
+};
+
+// Leaves the current phase at once; only main() and the fatal-error screen catch it.
+[[noreturn]] void raiseFailure(Condition condition,
+                               std::source_location where = std::source_location::current());
+
+}  // namespace drillpdif
