@@ -1,4 +1,6 @@
+#include <exception>
 #include <new>
+#include <source_location>
 
 #include "driver/run_driver.h"
 #include "driver/run_error.h"
@@ -6,14 +8,23 @@
 
 int main() {
   using namespace drillpdif;
+  // The one handler for the whole run: every failure ends here, and so does the process, with
+  // exit status 0 whatever happened.
   try {
     runConversion();
   } catch (const RunFailure& failure) {
     handleRunError(failure);
   } catch (const std::bad_alloc&) {
     handleRunError(RunFailure{Condition::OutOfMemory, std::source_location::current()});
+  } catch (const std::exception&) {
+    // A library operation given an argument outside its range.
+    handleRunError(RunFailure{Condition::IllegalFunctionCall, std::source_location::current()});
   }
-  platform::flushConsole();
+  try {
+    platform::flushConsole();
+  } catch (const RunFailure&) {
+    // Nothing is left to tell the user with.
+  }
   platform::restoreConsole();
   return 0;
 }

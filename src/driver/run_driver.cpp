@@ -1,9 +1,76 @@
 #include "driver/run_driver.h"
 
+#include <string_view>
+
+#include "drill/drill_line.h"
+#include "drill/hole_pass.h"
+#include "drill/tool_scan.h"
+#include "driver/converter_handoff.h"
+#include "driver/option_dialog.h"
+#include "pdif/document_skeleton.h"
+#include "pdif/drill_table.h"
+#include "pdif/output_line.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
 namespace drillpdif {
 namespace {
+
+constexpr std::string_view kBannerLine =
+    "CONVERT EXCELON DRILL FILE TO PDIF (PCB) - REV 3.14   3/29/96";
+constexpr std::string_view kNoticeLine =
+    "drillpdif " DRILLPDIF_VERSION " - converts drill files to PDIF";
+constexpr float kFirstQuestionRow = 4;
+
 RunOptions options;
+// The row of the dialog's next question.
+float screenRow = 0;
+
+void startUp() {
+  resetToolTable();
+  fillTemplateRows();
+  options = RunOptions{};
+  options.drillTableOriginX = 0;
+  options.drillTableOriginY = 0;
+  platform::clearScreen();
+  platform::placeCursor(1, 1);
+  platform::writeConsole(kBannerLine);
+  platform::consoleNewLine();
+  platform::placeCursor(2, 1);
+  platform::writeConsole(kNoticeLine);
+  platform::consoleNewLine();
+  screenRow = kFirstQuestionRow;
 }
-void runConversion() {}
-const RunOptions& runOptions() { return options; }
+
+void writeOutputFile() {
+  // The drill file is read a second time, from its first line, while the output is written.
+  DrillReader reader = drillReaderForFile(platform::openForReading(options.inputFileName));
+  PdifOutput out;
+  attachPdifFile(out, platform::createForWriting(options.outputFileName));
+  // The clock is read only once the output file exists.
+  buildTimeStamp();
+  writeDocumentHead(out, options.outputFileName, options.markMode, toolTable());
+  runHolePass(reader, out, options.markMode, toolTable(), currentTool());
+  platform::closeFile(reader.file);
+  writeDrillTable(out,
+                  {options.drillTableOriginX, options.drillTableOriginY, options.drillTableScale},
+                  toolTable());
+  writeDocumentTail(out);
+}
+
+}  // namespace
+
+void runConversion() {
+  startUp();
+  runOptionDialog(options, screenRow);
+  runToolScan(options.inputFileName);
+  printToolSummary(options.markMode);
+  writeOutputFile();
+  handOffToConverter(options);
+}
+
+const RunOptions& runOptions() {
+  return options;
+}
+
 }  // namespace drillpdif
