@@ -1,0 +1,272 @@
+#include "drill/tool_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/hooks.h"
+#include "platform/run_failure.h"
+
+namespace drillpdif {
+namespace {
+
+using namespace std::literals;
+
+void scanText(std::string_view text) {
+  resetToolTable();
+  DrillReader reader = drillReaderForText(text);
+  scanToolLines(reader);
+}
+
+struct RowExpectation {
+  int row;
+  float defined;
+  float holeCount;
+  float diameterMils;
+  std::string radiusText;
+  std::string layerName;
+};
+
+struct ScanCase {
+  const char* label;
+  std::string_view drillText;
+  std::vector<RowExpectation> rows;  // every row that differs from its initial values
+  float currentTool;
+};
+
+const ScanCase kScanCases[] = {
+    {"header defines the tools, the body selects them bare",
+     "M48\r\nINCH\r\nT01C0.035F200S65\r\nT02C0.0125\r\n%\r\nT01\r\nX012345Y067890\r\n"
+     "X012345Y067891\r\nT02\r\nX1Y2\r\nM30\r\n"sv,
+     {{1, 1, 2, 35, "18", "\"XCL1\""}, {2, 1, 1, 13, "7", "\"XCL2\""}},
+     2},
+    {"bare tool lines without a definition get diameter 0",
+     "T01\r\nX1Y2\r\nT12\r\n"sv,
+     {{1, 1, 1, 0, "0", "\"XCL1\""}, {12, 1, 0, 0, "0", "\"XCL12\""}},
+     12},
+    {"a later definition wins and the counts add up",
+     "T1C0.035\r\nX1Y2\r\nT1C0.040\r\nX1Y2\r\nT1\r\nX1Y2\r\n"sv,
+     {{1, 1, 3, 40, "20", "\"XCL1\""}},
+     1},
+    {"a fraction selects the rounded row and keeps its layer name",
+     "T2.5C0.03\r\nX1Y2\r\nT3.5C0.02\r\n"sv,
+     {{2, 1, 1, 30, "15", "\"XCL2.5\""}, {4, 1, 0, 20, "10", "\"XCL3.5\""}},
+     3.5f},
+    {"the last and first rows of the table",
+     "T500.5C0.01\r\nT-0.4\r\n"sv,
+     {{500, 1, 0, 10, "5", "\"XCL500.5\""}, {0, 1, 0, 0, "0", "\"XCL-.4\""}},
+     -0.4f},
+    {"holes before the first tool line count for row 0",
+     "X1Y2\r\nX3Y4\r\nT1C.01\r\n"sv,
+     {{0, 0, 2, 0, "", ""}, {1, 1, 0, 10, "5", "\"XCL1\""}},
+     1},
+    {"T00 defines row 0", "T00\r\nX1Y2\r\n"sv, {{0, 1, 1, 0, "0", "\"XCL0\""}}, 0},
+    {"X after C counts a hole", "T3CX1\r\n"sv, {{3, 1, 1, 0, "0", "\"XCL3\""}}, 3},
+    {"X right after T counts a hole for row 0",
+     "T1C0.035\r\nTX012345Y067890\r\n"sv,
+     {{1, 1, 0, 35, "18", "\"XCL1\""}, {0, 1, 1, 0, "0", "\"XCL0\""}},
+     0},
+    {"lower case and leading blanks are skipped, a lower-case c is no C",
+     "t1c0.035\r\nx1y2\r\n T1C0.035\r\n X1Y2\r\nT2c0.035\r\n"sv,
+     {{2, 1, 0, 0, "0", "\"XCL2\""}},
+     2},
+    {"Y, M, G and percent lines are skipped; X without Y counts",
+     "T1C0.035\r\nY1\r\nM30\r\nG05\r\n%\r\nX012345\r\n"sv,
+     {{1, 1, 1, 35, "18", "\"XCL1\""}},
+     1},
+    {"NUL bytes are dropped",
+     "T\0"
+     "1C0.0\0"
+     "35\r\nX\0"
+     "1Y2\r\n"sv,
+     {{1, 1, 1, 35, "18", "\"XCL1\""}},
+     1},
+    {"Ctrl-Z ends the file",
+     "T1C0.035\r\nX1Y2\r\n\x1a"
+     "X3Y4\r\nT2C0.01\r\n"sv,
+     {{1, 1, 1, 35, "18", "\"XCL1\""}},
+     1},
+    {"line feeds alone end lines",
+     "T1C0.035\nX1Y2\nX3Y4\n"sv,
+     {{1, 1, 2, 35, "18", "\"XCL1\""}},
+     1},
+    {"carriage returns alone end lines",
+     "T1C0.035\rX1Y2\rX3Y4"sv,
+     {{1, 1, 2, 35, "18", "\"XCL1\""}},
+     1},
+    {"an empty file defines nothing", ""sv, {}, 0},
+};
+
+TEST(ScanToolLines, FillsTheToolTableByTheToolAndHoleRules) {
+  for (const auto& testCase : kScanCases) {
+    scanText(testCase.drillText);
+    const ToolTable& tools = toolTable();
+    for (const auto& expected : testCase.rows) {
+      const ToolRow& row = tools[static_cast<std::size_t>(expected.row)];
+      SCOPED_TRACE(std::string(testCase.label) + ", row " + std::to_string(expected.row));
+      EXPECT_EQ(row.defined, expected.defined);
+      EXPECT_EQ(row.holeCount, expected.holeCount);
+      EXPECT_EQ(row.diameterMils, expected.diameterMils);
+      EXPECT_EQ(row.radiusText, expected.radiusText);
+      EXPECT_EQ(row.layerName, expected.layerName);
+    }
+    std::size_t changedRows = 0;
+    for (const ToolRow& row : tools) {
+      changedRows += row.defined != 0 || row.holeCount != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(changedRows, testCase.rows.size()) << testCase.label;
+    EXPECT_EQ(currentTool(), testCase.currentTool) << testCase.label;
+  }
+}
+
+// Inches become whole mils with halves up, evaluated in extended precision on the double value
+// of the text: a half whose double lies below it goes down.
+TEST(ScanToolLines, RoundsDiametersToWholeMils) {
+  struct DiameterCase {
+    std::string_view toolLine;
+    float diameterMils;
+    std::string radiusText;
+  };
+  const DiameterCase cases[] = {
+      {"T1C0.035", 35, "18"},    {"T1C.0125F200S100", 13, "7"},
+      {"T1C0.0075", 7, "4"},     {"T1C0.0045", 4, "2"},
+      {"T1C0.040", 40, "20"},    {"T1C0.0004", 0, "0"},
+      {"T1C1.25", 1250, "625"},  {"T1C0", 0, "0"},
+      {"T1C-0.035", -35, "-17"}, {"T1C12345.678", 12345678, "6172839"},
+  };
+  for (const auto& testCase : cases) {
+    scanText(testCase.toolLine);
+    EXPECT_EQ(toolTable()[1].diameterMils, testCase.diameterMils) << testCase.toolLine;
+    EXPECT_EQ(toolTable()[1].radiusText, testCase.radiusText) << testCase.toolLine;
+  }
+}
+
+TEST(ScanToolLines, ToolsBeyondTheTableAreUnexpectedErrors) {
+  struct FailureCase {
+    std::string_view toolLine;
+    Condition condition;
+  };
+  const FailureCase cases[] = {
+      {"T501C0.02", Condition::SubscriptOutOfRange},
+      {"T-1C0.02", Condition::SubscriptOutOfRange},
+      {"T500.6", Condition::SubscriptOutOfRange},
+      {"T40000C0.02", Condition::Overflow},  // beyond a 16-bit row number
+      {"T1E39", Condition::Overflow},        // beyond single precision
+      {"T1C1E40", Condition::Overflow},      // a diameter beyond single precision
+      {"T1E400", Condition::Overflow},       // beyond double precision
+  };
+  for (const auto& testCase : cases) {
+    resetToolTable();
+    const std::string text =
+        "T1C0.035\r\nX1Y2\r\n" + std::string(testCase.toolLine) + "\r\nX1Y2\r\n";
+    DrillReader reader = drillReaderForText(text);
+    try {
+      scanToolLines(reader);
+      ADD_FAILURE() << testCase.toolLine << " was accepted";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.condition, testCase.condition) << testCase.toolLine;
+    }
+    // What the scan set before the failing line stays.
+    EXPECT_EQ(toolTable()[1].holeCount, 1) << testCase.toolLine;
+    EXPECT_EQ(toolTable()[1].diameterMils, 35) << testCase.toolLine;
+  }
+}
+
+class ConsoleTranscript : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::platformHooks().transcript = &transcript_; }
+  void TearDown() override { platform::platformHooks().transcript = nullptr; }
+
+  std::string transcript_;
+};
+
+using PrintToolSummary = ConsoleTranscript;
+
+TEST_F(PrintToolSummary, ListsDefinedToolsInAscendingOrderInPrintZones) {
+  // Tool 12 is defined first and again later; row 0 and the undefined row 5 are not listed.
+  scanText("T12C1.25\r\nX1Y2\r\nT01C0.035\r\nX1Y2\r\nX3Y4\r\nT12\r\nX5Y6\r\nT0\r\nX7Y8\r\n"sv);
+  printToolSummary(MarkMode::Both);
+  EXPECT_EQ(transcript_,
+            "\n"
+            "Tool          Count         Diam          Radius\n"
+            "----          -----         ----          ------\n"
+            " 1            2             35            18\n"
+            " 12           2             1250          625\n"
+            "\n");
+}
+
+TEST_F(PrintToolSummary, WithoutToolsShowsOnlyTheHeading) {
+  scanText("X1Y2\r\n"sv);
+  printToolSummary(MarkMode::Both);
+  EXPECT_EQ(transcript_,
+            "\n"
+            "Tool          Count         Diam          Radius\n"
+            "----          -----         ----          ------\n"
+            "\n");
+}
+
+TEST_F(PrintToolSummary, SetsTheLayerListEntriesOnlyWhenHolesAreDrawn) {
+  struct ModeCase {
+    MarkMode markMode;
+    std::string layerListEntry;
+    std::string lvEntry;
+  };
+  const ModeCase cases[] = {
+      {MarkMode::Holes, "\"XCL7\" 2 ", "2 "},
+      {MarkMode::Both, "\"XCL7\" 2 ", "2 "},
+      {MarkMode::Tools, "", ""},
+  };
+  for (const auto& testCase : cases) {
+    scanText("T0C0.01\r\nT7.4C0.02\r\n"sv);
+    printToolSummary(testCase.markMode);
+    const ToolTable& tools = toolTable();
+    const char mode = static_cast<char>(testCase.markMode);
+    EXPECT_EQ(tools[7].layerListEntry, testCase.layerListEntry) << mode;
+    EXPECT_EQ(tools[7].lvEntry, testCase.lvEntry) << mode;
+    // The lists take the row number, even where the layer name keeps a fraction.
+    EXPECT_EQ(tools[7].layerName, "\"XCL7.4\"") << mode;
+    EXPECT_EQ(tools[0].layerListEntry, "") << mode;
+    EXPECT_EQ(tools[1].layerListEntry, "") << mode;
+  }
+}
+
+class RunToolScan : public ConsoleTranscript {
+ protected:
+  void TearDown() override {
+    ConsoleTranscript::TearDown();
+    std::filesystem::remove(path_);
+  }
+
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() /
+      ("tool_scan_test_" + std::to_string(std::random_device{}()) + ".DRL");
+};
+
+TEST_F(RunToolScan, ShowsTheReadingLineAndScansTheNamedFile) {
+  std::ofstream(path_, std::ios::binary)
+      << "M48\r\nT01C0.035\r\n%\r\nT01\r\nX012345Y067890\r\nM30\r\n";
+  resetToolTable();
+  runToolScan(path_.string());
+  EXPECT_EQ(transcript_, ">>Reading .DRL file to find tool sizes<<\n");
+  EXPECT_EQ(toolTable()[1].holeCount, 1);
+  EXPECT_EQ(toolTable()[1].diameterMils, 35);
+}
+
+TEST_F(RunToolScan, AMissingFileFailsBeforeAnyRowIsSet) {
+  resetToolTable();
+  try {
+    runToolScan(path_.string());
+    ADD_FAILURE() << "a missing file was scanned";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.condition, Condition::FileNotFound);
+  }
+  EXPECT_EQ(transcript_, ">>Reading .DRL file to find tool sizes<<\n");
+}
+
+}  // namespace
+}  // namespace drillpdif
