@@ -9,8 +9,12 @@ namespace drillpdif {
 // What the hole pass draws: hole circles, tool labels, or both.
 enum class MarkMode : char { Holes = 'H', Tools = 'T', Both = 'B' };
 
-inline bool drawsHoles(MarkMode mode) { return mode != MarkMode::Tools; }
-inline bool drawsLabels(MarkMode mode) { return mode != MarkMode::Holes; }
+inline bool drawsHoles(MarkMode mode) {
+  return mode != MarkMode::Tools;
+}
+inline bool drawsLabels(MarkMode mode) {
+  return mode != MarkMode::Holes;
+}
 
 inline constexpr int kMaxToolNumber = 500;
 // Labels are never drawn smaller than this, in mils.
