@@ -12,7 +12,8 @@ struct DrillTablePlacement {
   float scale = 1;
 };
 
-void writeDrillTable(PdifOutput& out, const DrillTablePlacement& placement,
-                     const ToolTable& tools);
+// Appends the table with its top left corner at the origin: a header row, one row per defined
+// tool of rows 1 to 500 in ascending order, the column rulings and the border.
+void writeDrillTable(PdifOutput& out, const DrillTablePlacement& placement, const ToolTable& tools);
 
 }  // namespace drillpdif
