@@ -89,7 +89,8 @@ constexpr std::array<std::string_view, kBodyOpenRowCount + 1> kBodyOpenRowTexts 
 };
 
 constexpr std::array<std::string_view, kClosingRowCount + 1> kClosingRowTexts = {
-    "",  "}",  // closes {ANNOTATE
+    "",
+    "}",  // closes {ANNOTATE
     "",  "{NET_DEF", "}", "", "{PAD_STACK", "}", "", "{SUBCOMP", "}",
     "}",  // closes {DETAIL
     "}",  // closes {COMPONENT
