@@ -1,0 +1,37 @@
+#include "driver/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver/console_session_test.h"
+
+namespace drillpdif {
+namespace {
+
+using testing::ConsoleSession;
+using testing::Screen;
+
+TEST(RunConversion, StartsOnAClearedScreenWithTheBannerAndTheFirstQuestionOnRowFour) {
+  ConsoleSession session("no-such-drill-file\n");
+  try {
+    runConversion();
+    ADD_FAILURE() << "the run went on without its input file";
+  } catch (const RunFailure& failure) {
+    EXPECT_EQ(failure.condition, Condition::FileNotFound);
+  }
+  const Screen screen = session.screen();
+  EXPECT_EQ(screen.row(1), "CONVERT EXCELON DRILL FILE TO PDIF (PCB) - REV 3.14   3/29/96");
+  EXPECT_EQ(screen.row(2), "drillpdif " DRILLPDIF_VERSION " - converts drill files to PDIF");
+  EXPECT_EQ(screen.row(3), "");
+  EXPECT_EQ(screen.row(4), "Input File Name (.DRL): no-such-drill-file");
+  EXPECT_EQ(screen.row(5), "");
+  EXPECT_EQ(screen.bells, 0);
+  EXPECT_EQ(runOptions().drillTableOriginX, 0);
+  EXPECT_EQ(runOptions().drillTableOriginY, 0);
+  EXPECT_EQ(runOptions().inputFileName, "");
+}
+
+}  // namespace
+}  // namespace drillpdif

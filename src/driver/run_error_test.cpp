@@ -1,0 +1,119 @@
+#include "driver/run_error.h"
+
+#include <gtest/gtest.h>
+
+#include <source_location>
+#include <string>
+
+#include "driver/console_session_test.h"
+#include "platform/console.h"
+
+namespace drillpdif {
+namespace {
+
+using testing::ConsoleSession;
+using testing::Screen;
+
+// Something on the screen before the failure, which the fatal screen must clear.
+void writeEarlierOutput() {
+  platform::placeCursor(10, 1);
+  platform::writeConsole(">>Reading .DRL file to find tool sizes<<");
+  platform::consoleNewLine();
+}
+
+void expectFatalScreen(const Screen& screen, std::string_view message) {
+  EXPECT_EQ(screen.bells, 1);
+  EXPECT_EQ(screen.row(1), message);
+  EXPECT_EQ(screen.row(2), "Cannot continue.");
+  EXPECT_EQ(screen.row(3), "");
+  EXPECT_EQ(screen.row(4), "Press any key to exit.");
+  EXPECT_EQ(screen.row(10), "");
+}
+
+TEST(HandleRunError, NamedConditionsShowTheirMessageAndNoStopReport) {
+  struct Case {
+    const char* label;
+    Condition condition;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"file not found", Condition::FileNotFound, "The specified file does not exist."},
+      {"device error", Condition::DeviceIoError, "You should probably format the diskette."},
+      {"bad file name", Condition::BadFileName, "The file name you specified was not correct."},
+      {"device unavailable", Condition::DeviceUnavailable, "The drive you named is unavailable."},
+      {"disk not ready", Condition::DiskNotReady, "The drive was not ready. Check the drive!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ConsoleSession session("k");  // typed earlier: ends the key wait at once
+    writeEarlierOutput();
+    handleRunError(RunFailure{c.condition, std::source_location::current()});
+    const Screen screen = session.screen();
+    expectFatalScreen(screen, c.message);
+    EXPECT_EQ(screen.row(5), "");
+    EXPECT_EQ(screen.cursorRow, 5);
+    EXPECT_EQ(screen.cursorColumn, 1);
+    EXPECT_EQ(session.transcript().find("STOP"), std::string::npos);
+  }
+}
+
+TEST(HandleRunError, OtherConditionsShowTheGeneralMessageAndWhereTheRunStopped) {
+  struct Case {
+    const char* label;
+    Condition condition;
+  };
+  const Case cases[] = {
+      {"path not found", Condition::PathNotFound},
+      {"access error", Condition::PathFileAccessError},
+      {"permission denied", Condition::PermissionDenied},
+      {"disk full", Condition::DiskFull},
+      {"too many files", Condition::TooManyFiles},
+      {"console input ended", Condition::InputPastEnd},
+      {"subscript out of range", Condition::SubscriptOutOfRange},
+      {"overflow", Condition::Overflow},
+      {"out of memory", Condition::OutOfMemory},
+      {"illegal function call", Condition::IllegalFunctionCall},
+      {"a number the table does not name", static_cast<Condition>(13)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ConsoleSession session("k");
+    writeEarlierOutput();
+    const auto where = std::source_location::current();
+    handleRunError(RunFailure{c.condition, where});
+    const Screen screen = session.screen();
+    expectFatalScreen(screen, "An unexpected FATAL error has occurred.");
+    // Relative to the source tree, never where the program was built.
+    EXPECT_EQ(screen.row(5),
+              "STOP in driver/run_error_test.cpp line " + std::to_string(where.line()));
+    EXPECT_EQ(screen.row(6), "");
+    // Console input is redirected here: no second key is asked for.
+    EXPECT_EQ(session.transcript().find("Hit any key"), std::string::npos);
+  }
+}
+
+TEST(HandleRunError, SilentAndContinuingConditionsShowNothing) {
+  for (const Condition condition : {Condition::BadFileNameOrNumber, Condition::FileAlreadyExists}) {
+    SCOPED_TRACE(static_cast<int>(condition));
+    ConsoleSession session("k");
+    handleRunError(RunFailure{condition, std::source_location::current()});
+    EXPECT_EQ(session.transcript(), "");
+  }
+}
+
+TEST(ShowFatalScreen, EndedConsoleInputSkipsTheKeyWaitInsteadOfHanging) {
+  ConsoleSession session("");
+  EXPECT_NO_THROW(showFatalScreen("The specified file does not exist."));
+  expectFatalScreen(session.screen(), "The specified file does not exist.");
+}
+
+TEST(ShowFatalScreen, EndedConsoleInputStillEndsTheStopReport) {
+  ConsoleSession session("");
+  EXPECT_NO_THROW(handleRunError(RunFailure{Condition::DiskFull, std::source_location::current()}));
+  const Screen screen = session.screen();
+  expectFatalScreen(screen, "An unexpected FATAL error has occurred.");
+  EXPECT_TRUE(screen.row(5).starts_with("STOP in driver/run_error_test.cpp line "));
+}
+
+}  // namespace
+}  // namespace drillpdif
