@@ -1,11 +1,152 @@
 #include "pdif/output_line.h"
 
+#include <cstring>
+
+#include "pdif/number_text.h"
+#include "platform/console.h"
+
 namespace drillpdif {
-void attachPdifFile(PdifOutput&, platform::FileHandle) {}
-void attachPdifMemory(PdifOutput&, std::string&) {}
-void writeItem(PdifOutput&, std::string_view, ItemEnd) {}
-void writeLine(PdifOutput&, std::initializer_list<std::string_view>) {}
-void closePdifOutput(PdifOutput&) {}
-void printItem(std::string_view, ItemEnd) {}
-void printNumber(float, ItemEnd) {}
+namespace {
+
+// One large buffer: the hole records run to millions of short lines.
+constexpr std::size_t kPdifBufferSize = std::size_t{1} << 20;
+// Every PDIF line ends in carriage return and line feed, whatever the host's convention.
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kZoneBlanks = "              ";
+static_assert(kZoneBlanks.size() == kPrintZoneWidth);
+
+void flushPdifBuffer(PdifOutput& out) {
+  if (out.used == 0) {
+    return;
+  }
+  if (out.memory != nullptr) {
+    out.memory->append(out.buffer.get(), out.used);
+  } else {
+    platform::writeFile(out.file, out.buffer.get(), out.used);
+  }
+  out.used = 0;
+}
+
+void appendBytes(PdifOutput& out, std::string_view bytes) {
+  if (bytes.size() > kPdifBufferSize - out.used) {
+    flushPdifBuffer(out);
+    if (bytes.size() > kPdifBufferSize) {
+      // Larger than the whole buffer: straight through, in order after what was buffered.
+      if (out.memory != nullptr) {
+        out.memory->append(bytes);
+      } else {
+        platform::writeFile(out.file, bytes.data(), bytes.size());
+      }
+      return;
+    }
+  }
+  std::memcpy(out.buffer.get() + out.used, bytes.data(), bytes.size());
+  out.used += bytes.size();
+}
+
+// The column after text: a carriage return starts it again at 0; only codes 32 and above count.
+int columnAfter(int column, std::string_view text) {
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code == '\r') {
+      column = 0;
+    } else if (code >= ' ') {
+      ++column;
+    }
+  }
+  return column;
+}
+
+int zoneBlanks(int column) {
+  return kPrintZoneWidth - column % kPrintZoneWidth;
+}
+
+void attachBuffer(PdifOutput& out) {
+  out.buffer = std::make_unique_for_overwrite<char[]>(kPdifBufferSize);
+  out.used = 0;
+  out.column = 0;
+}
+
+}  // namespace
+
+void attachPdifFile(PdifOutput& out, platform::FileHandle file) {
+  out.file = file;
+  out.memory = nullptr;
+  attachBuffer(out);
+}
+
+void attachPdifMemory(PdifOutput& out, std::string& memory) {
+  out.file = {};
+  out.memory = &memory;
+  attachBuffer(out);
+}
+
+void writeItem(PdifOutput& out, std::string_view text, ItemEnd end) {
+  appendBytes(out, text);
+  out.column = columnAfter(out.column, text);
+  switch (end) {
+    case ItemEnd::ZoneAdvance: {
+      // The PDIF file has no line width: the blanks are always written.
+      const int blanks = zoneBlanks(out.column);
+      appendBytes(out, kZoneBlanks.substr(0, static_cast<std::size_t>(blanks)));
+      out.column += blanks;
+      break;
+    }
+    case ItemEnd::Join:
+      break;
+    case ItemEnd::LineEnd:
+      appendBytes(out, kLineEnd);
+      out.column = 0;
+      break;
+  }
+}
+
+void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces) {
+  for (const std::string_view piece : pieces) {
+    appendBytes(out, piece);
+  }
+  appendBytes(out, kLineEnd);
+  out.column = 0;  // whatever the pieces held, the final carriage return resets it
+}
+
+void closePdifOutput(PdifOutput& out) {
+  flushPdifBuffer(out);
+  out.buffer.reset();
+  if (out.memory == nullptr) {
+    platform::closeFile(out.file);
+  }
+}
+
+void printItem(std::string_view text, ItemEnd end) {
+  const int column = platform::consoleColumn();
+  if (column + static_cast<int>(text.size()) > kConsoleWidth && column > 0) {
+    platform::consoleNewLine();
+  }
+  platform::writeConsole(text);
+  switch (end) {
+    case ItemEnd::ZoneAdvance: {
+      // On the console a zone is only opened when a whole further zone still fits the line.
+      const int after = platform::consoleColumn();
+      const int blanks = zoneBlanks(after);
+      if (after + blanks + kPrintZoneWidth <= kConsoleWidth) {
+        platform::writeConsole(kZoneBlanks.substr(0, static_cast<std::size_t>(blanks)));
+      } else if (after > 0) {
+        platform::consoleNewLine();
+      }
+      break;
+    }
+    case ItemEnd::Join:
+      break;
+    case ItemEnd::LineEnd:
+      platform::consoleNewLine();
+      break;
+  }
+}
+
+void printNumber(float value, ItemEnd end) {
+  std::string text = numberText(value);
+  text += ' ';
+  printItem(text, end);
+}
+
 }  // namespace drillpdif

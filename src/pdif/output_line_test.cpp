@@ -1,0 +1,233 @@
+#include "pdif/output_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/hooks.h"
+
+namespace drillpdif {
+namespace {
+
+std::string blanks(int count) {
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+// What write leaves in a PDIF output attached to memory, once closed.
+std::string pdifWritten(const std::function<void(PdifOutput&)>& write) {
+  std::string memory;
+  PdifOutput out;
+  attachPdifMemory(out, memory);
+  write(out);
+  closePdifOutput(out);
+  return memory;
+}
+
+TEST(PdifOutput, ZoneAdvanceAlwaysMovesToTheNextMultipleOfFourteen) {
+  const struct {
+    const char* label;
+    std::string item;
+    int blankCount;
+  } cases[] = {
+      {"column 7", "{L 0 0 ", 7},
+      {"column 26", std::string(26, 'x'), 2},
+      {"column 28 opens a whole zone", std::string(28, 'x'), 14},
+      {"column 13", std::string(13, 'x'), 1},
+      {"empty item at the line start", "", 14},
+      {"far beyond any console width", std::string(200, 'x'), 10},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(pdifWritten([&](PdifOutput& out) { writeItem(out, row.item, ItemEnd::ZoneAdvance); }),
+              row.item + blanks(row.blankCount))
+        << row.label;
+  }
+}
+
+TEST(PdifOutput, ColumnCountsPrintableCharactersSinceTheLastCarriageReturn) {
+  const struct {
+    const char* label;
+    std::string item;
+    int column;
+  } cases[] = {
+      {"carriage return starts again", "abcdef\r\nab", 2},
+      {"line feed alone does not reset", "abc\ndef", 6},
+      {"tab does not count", "a\tb", 2},
+      {"escape does not count", "\x1b[0m", 3},
+      {"bytes above 127 count", "\xb0\xb1\xb2", 3},
+      {"carriage return at the end", "abc\r", 0},
+  };
+  for (const auto& row : cases) {
+    const std::string written = pdifWritten([&](PdifOutput& out) {
+      writeItem(out, row.item, ItemEnd::Join);
+      EXPECT_EQ(out.column, row.column) << row.label;
+      writeItem(out, "", ItemEnd::ZoneAdvance);
+    });
+    EXPECT_EQ(written, row.item + blanks(kPrintZoneWidth - row.column)) << row.label;
+  }
+}
+
+TEST(PdifOutput, BorderLineIsBuiltFromThreeItems) {
+  const struct {
+    const char* label;
+    const char* pieces[3];
+    const char* line;
+  } cases[] = {
+      {"scale 1 at the origin",
+       {"{L 0 0 ", "0 -600 2200 ", "-600 2200 0 0 0}"},
+       "{L 0 0        0 -600 2200   -600 2200 0 0 0}\r\n"},
+      {"scale 0.5 at 1000,5000",
+       {"{L 1000 5000 ", "1000 4700 2100 ", "4700 2100 5000 1000 5000}"},
+       "{L 1000 5000  1000 4700 2100              4700 2100 5000 1000 5000}\r\n"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(pdifWritten([&](PdifOutput& out) {
+                writeItem(out, row.pieces[0], ItemEnd::ZoneAdvance);
+                writeItem(out, row.pieces[1], ItemEnd::ZoneAdvance);
+                writeItem(out, row.pieces[2], ItemEnd::LineEnd);
+              }),
+              row.line)
+        << row.label;
+  }
+}
+
+TEST(PdifOutput, OpenLineCarriesItsColumnUntilALineEnd) {
+  EXPECT_EQ(pdifWritten([](PdifOutput& out) {
+              writeItem(out, "abc", ItemEnd::Join);
+              writeItem(out, "defg", ItemEnd::ZoneAdvance);
+              writeItem(out, "h", ItemEnd::LineEnd);
+              writeItem(out, "x", ItemEnd::ZoneAdvance);
+            }),
+            "abcdefg" + blanks(7) + "h\r\nx" + blanks(13));
+}
+
+TEST(PdifOutput, WriteLineEndsTheOpenLineAndResetsTheColumn) {
+  EXPECT_EQ(pdifWritten([](PdifOutput& out) {
+              writeItem(out, "{L ", ItemEnd::Join);
+              writeLine(out, {"1", " ", "2", "}"});
+              writeLine(out, {});
+              writeItem(out, "ab", ItemEnd::ZoneAdvance);
+            }),
+            "{L 1 2}\r\n\r\nab" + blanks(12));
+}
+
+// Short records around one piece larger than the whole buffer, several megabytes in all.
+void writeLargeDocument(PdifOutput& out, const std::string& hugePiece) {
+  for (int hole = 0; hole < 60000; ++hole) {
+    writeLine(out, {"{C ", std::to_string(hole), " 6789 18}"});
+  }
+  writeLine(out, {"[", hugePiece, "]"});
+  for (int hole = 0; hole < 60000; ++hole) {
+    writeItem(out, "{T \"1\" " + std::to_string(hole), ItemEnd::Join);
+    writeItem(out, " 6789}", ItemEnd::LineEnd);
+  }
+}
+
+std::string expectedLargeDocument(const std::string& hugePiece) {
+  std::string expected;
+  for (int hole = 0; hole < 60000; ++hole) {
+    expected += "{C " + std::to_string(hole) + " 6789 18}\r\n";
+  }
+  expected += "[" + hugePiece + "]\r\n";
+  for (int hole = 0; hole < 60000; ++hole) {
+    expected += "{T \"1\" " + std::to_string(hole) + " 6789}\r\n";
+  }
+  return expected;
+}
+
+const std::string kHugePiece(3 << 20, 'h');
+
+TEST(PdifOutput, KeepsTheOrderOfEverythingWrittenPastTheBuffer) {
+  const std::string written =
+      pdifWritten([](PdifOutput& out) { writeLargeDocument(out, kHugePiece); });
+  EXPECT_TRUE(written == expectedLargeDocument(kHugePiece));
+  EXPECT_GT(written.size(), std::size_t{5} << 20);
+}
+
+TEST(PdifOutput, FileLargerThanTheBufferHoldsEveryByte) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("drillpdif_output_line_" + std::to_string(std::random_device{}()));
+  PdifOutput out;
+  attachPdifFile(out, platform::createForWriting(path.string()));
+  writeLargeDocument(out, kHugePiece);
+  closePdifOutput(out);
+
+  std::ifstream file(path, std::ios::binary);
+  const std::string contents{std::istreambuf_iterator<char>(file), {}};
+  std::filesystem::remove(path);
+  EXPECT_EQ(contents.size(), expectedLargeDocument(kHugePiece).size());
+  EXPECT_TRUE(contents == expectedLargeDocument(kHugePiece));
+}
+
+// Console output captured from column 0 through the transcript hook.
+class ConsoleItems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string scratch;
+    platform::platformHooks().transcript = &scratch;
+    platform::consoleNewLine();  // column 0 whatever earlier tests left
+    newLine_.clear();
+    platform::platformHooks().transcript = &newLine_;
+    platform::consoleNewLine();
+    platform::platformHooks().transcript = &screen_;
+  }
+  void TearDown() override { platform::platformHooks().transcript = nullptr; }
+
+  std::string newLine_;
+  std::string screen_;
+};
+
+TEST_F(ConsoleItems, ZoneItemsStartEveryFourteenColumns) {
+  printItem("Tool", ItemEnd::ZoneAdvance);
+  printItem("Count", ItemEnd::ZoneAdvance);
+  printItem("Diam", ItemEnd::ZoneAdvance);
+  printItem("Radius", ItemEnd::LineEnd);
+  printNumber(1, ItemEnd::ZoneAdvance);
+  printNumber(120, ItemEnd::ZoneAdvance);
+  printNumber(35, ItemEnd::ZoneAdvance);
+  printItem("18", ItemEnd::LineEnd);
+  EXPECT_EQ(screen_, "Tool" + blanks(10) + "Count" + blanks(9) + "Diam" + blanks(10) + "Radius" +
+                         newLine_ + " 1 " + blanks(11) + " 120 " + blanks(9) + " 35 " + blanks(10) +
+                         "18" + newLine_);
+}
+
+TEST_F(ConsoleItems, NumberItemIsNumberTextAndOneBlank) {
+  printNumber(1, ItemEnd::Join);
+  printNumber(-0.5f, ItemEnd::Join);
+  printNumber(1e-8f, ItemEnd::LineEnd);
+  EXPECT_EQ(screen_, " 1 -.5  1E-08 " + newLine_);
+}
+
+TEST_F(ConsoleItems, ZoneAdvanceEndsTheLineWhenNoFurtherZoneFits) {
+  printItem(std::string(55, 'a'), ItemEnd::ZoneAdvance);  // 1 blank to 56, one zone still fits
+  printItem("b", ItemEnd::ZoneAdvance);                   // ends at 57: no room for a zone
+  printItem("c", ItemEnd::LineEnd);
+  for (const char* item : {"1", "2", "3", "4", "5"}) {
+    printItem(item, ItemEnd::ZoneAdvance);  // the fifth ends at column 57
+  }
+  printItem("6", ItemEnd::LineEnd);
+  EXPECT_EQ(screen_, std::string(55, 'a') + " b" + newLine_ + "c" + newLine_ + "1" + blanks(13) +
+                         "2" + blanks(13) + "3" + blanks(13) + "4" + blanks(13) + "5" + newLine_ +
+                         "6" + newLine_);
+}
+
+TEST_F(ConsoleItems, ItemThatWouldPassColumnEightyStartsANewLine) {
+  printItem(std::string(70, 'a'), ItemEnd::Join);
+  printItem(std::string(10, 'b'), ItemEnd::LineEnd);  // ends exactly at column 80
+  printItem(std::string(70, 'c'), ItemEnd::Join);
+  printItem(std::string(11, 'd'), ItemEnd::LineEnd);  // would end at 81
+  printItem(std::string(90, 'e'), ItemEnd::LineEnd);  // longer than a line, at column 0
+  EXPECT_EQ(screen_, std::string(70, 'a') + std::string(10, 'b') + newLine_ + std::string(70, 'c') +
+                         newLine_ + std::string(11, 'd') + newLine_ + std::string(90, 'e') +
+                         newLine_);
+}
+
+}  // namespace
+}  // namespace drillpdif
