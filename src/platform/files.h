@@ -1,9 +1,11 @@
 // Files, by name as the dialog accepted it. A name that does not exist exactly as given is looked
 // up component by component without regard to case (see resolveFileName). Every failure raises
-// its condition number.
+// its condition number, located at the caller so that the stop report names the step that failed.
+// Every operation counts towards the fault hook of hooks.h.
 #pragma once
 
 #include <cstddef>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -15,20 +17,33 @@ struct FileHandle {
   int descriptor = -1;
 };
 
-// False when no such file exists; a missing directory in the name raises PathNotFound.
-bool fileExists(std::string_view name);
-FileHandle openForReading(std::string_view name);
-// Creates the file, or empties an existing one.
-FileHandle createForWriting(std::string_view name);
+// False when no such file exists; a missing directory in the name raises PathNotFound, a name
+// that is too long BadFileName.
+bool fileExists(std::string_view name,
+                std::source_location where = std::source_location::current());
+// FileNotFound, PathNotFound, BadFileName, or PathFileAccessError for a directory or no access.
+FileHandle openForReading(std::string_view name,
+                          std::source_location where = std::source_location::current());
+// Creates the file, or empties an existing one. A new file takes the last component of the name
+// as given, in the directory as resolved.
+FileHandle createForWriting(std::string_view name,
+                            std::source_location where = std::source_location::current());
 // Reads up to capacity bytes; 0 at the end of the file.
-std::size_t readFile(FileHandle file, char* buffer, std::size_t capacity);
-void writeFile(FileHandle file, const char* data, std::size_t size);
-void closeFile(FileHandle file);
-void deleteFile(std::string_view name);
+std::size_t readFile(FileHandle file, char* buffer, std::size_t capacity,
+                     std::source_location where = std::source_location::current());
+// Writes all of data; a full disk raises DiskFull.
+void writeFile(FileHandle file, const char* data, std::size_t size,
+               std::source_location where = std::source_location::current());
+// The descriptor is released even when closing raises.
+void closeFile(FileHandle file, std::source_location where = std::source_location::current());
+// FileNotFound when there is no such file, PathNotFound when its directory is missing.
+void deleteFile(std::string_view name,
+                std::source_location where = std::source_location::current());
 
 // The name as found on disk: exact where it exists as given, otherwise each component matched
-// without regard to case (the first match in byte order wins); a last component that matches
-// nothing is kept as given, in a directory resolved the same way.
+// without regard to case (the first match in byte order wins); a component that matches nothing
+// is kept as given, and so is everything after it. "." and ".." stay as they are; a relative name
+// resolves from the current directory.
 std::string resolveFileName(std::string_view name);
 
 // Maps an operating system error number to the condition that the failure table names.

@@ -1,0 +1,300 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/hooks.h"
+
+namespace drillpdif::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ConditionForOsError, MapsEachErrnoToItsCondition) {
+  struct Case {
+    const char* label;
+    int errorNumber;
+    Condition condition;
+  };
+  const Case cases[] = {
+      {"no such file", ENOENT, Condition::FileNotFound},
+      {"a file where a directory should be", ENOTDIR, Condition::PathNotFound},
+      {"no access", EACCES, Condition::PathFileAccessError},
+      {"not permitted", EPERM, Condition::PathFileAccessError},
+      {"a directory", EISDIR, Condition::PathFileAccessError},
+      {"busy", EBUSY, Condition::PathFileAccessError},
+      {"a running program", ETXTBSY, Condition::PathFileAccessError},
+      {"read-only file system", EROFS, Condition::PermissionDenied},
+      {"no space", ENOSPC, Condition::DiskFull},
+      {"quota", EDQUOT, Condition::DiskFull},
+      {"file too large", EFBIG, Condition::DiskFull},
+      {"process file limit", EMFILE, Condition::TooManyFiles},
+      {"system file limit", ENFILE, Condition::TooManyFiles},
+      {"device fault", EIO, Condition::DeviceIoError},
+      {"reader gone", EPIPE, Condition::DeviceIoError},
+      {"name too long", ENAMETOOLONG, Condition::BadFileName},
+      {"bad bytes in a name", EILSEQ, Condition::BadFileName},
+      {"symbolic link loop", ELOOP, Condition::BadFileName},
+      {"no such device address", ENXIO, Condition::DeviceUnavailable},
+      {"no such device", ENODEV, Condition::DeviceUnavailable},
+      {"no medium", ENOMEDIUM, Condition::DiskNotReady},
+      {"wrong medium", EMEDIUMTYPE, Condition::DiskNotReady},
+      {"no memory", ENOMEM, Condition::OutOfMemory},
+      {"not an open file", EBADF, Condition::BadFileNameOrNumber},
+      {"exists", EEXIST, Condition::FileAlreadyExists},
+      {"anything else", ECHILD, Condition::IllegalFunctionCall},
+      {"not an error at all", 0, Condition::IllegalFunctionCall},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(conditionForOsError(row.errorNumber), row.condition) << row.label;
+  }
+}
+
+Condition failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const RunFailure& failure) {
+    return failure.condition;
+  }
+  ADD_FAILURE() << "no failure was raised";
+  return Condition::IllegalFunctionCall;
+}
+
+// A temporary directory of real files whose names differ in case:
+//   board.drl, EXACT.TXT, Exact.txt, Mixed.DRL, mixed.drl, out.pdf, pcb/sub/deep.drl
+class FilesOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platformHooks() = PlatformHooks{};
+    std::string pattern = (fs::temp_directory_path() / "drillpdif-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = fs::canonical(pattern).string();
+    for (const char* name : {"board.drl", "EXACT.TXT", "Exact.txt", "Mixed.DRL", "mixed.drl",
+                             "out.pdf", "pcb/sub/deep.drl"}) {
+      fs::create_directories(fs::path(path(name)).parent_path());
+      std::ofstream(path(name)) << name;
+    }
+  }
+  void TearDown() override {
+    platformHooks() = PlatformHooks{};
+    fs::remove_all(root_);
+  }
+
+  std::string path(std::string_view name) const { return root_ + "/" + std::string(name); }
+  // The name as the dialog would give it: every letter upper case, the directory's too.
+  std::string upperPath(std::string_view name) const {
+    std::string upper = path(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+      names.push_back(fs::relative(entry.path(), root_).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string contents(std::string_view name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string root_;
+};
+
+TEST_F(FilesOnDisk, ResolvesEachComponentWithoutRegardToCase) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {"exact name kept", path("board.drl"), path("board.drl")},
+      {"upper-cased file name", path("BOARD.DRL"), path("board.drl")},
+      {"exact match wins over case variants", path("Exact.txt"), path("Exact.txt")},
+      {"exact upper-case match wins too", path("EXACT.TXT"), path("EXACT.TXT")},
+      {"first in byte order among variants", path("exact.txt"), path("EXACT.TXT")},
+      {"first in byte order, mixed", path("MIXED.DRL"), path("Mixed.DRL")},
+      {"whole absolute path upper-cased", upperPath("pcb/sub/deep.drl"), path("pcb/sub/deep.drl")},
+      {"dot and dot-dot stay", upperPath("pcb/./sub/../../board.drl"),
+       path("pcb/./sub/../../board.drl")},
+      {"missing file keeps its name", upperPath("pcb/NEW.PDF"), path("pcb/NEW.PDF")},
+      {"missing directory kept from there on", upperPath("pcb/NODIR/SUB/X.DRL"),
+       path("pcb/NODIR/SUB/X.DRL")},
+      {"a trailing slash stays", upperPath("pcb/sub/"), path("pcb/sub/")},
+      {"doubled slashes collapse", root_ + "//PCB//SUB/DEEP.DRL", path("pcb/sub/deep.drl")},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(resolveFileName(row.name), row.resolved) << row.label;
+  }
+  EXPECT_EQ(resolveFileName(""), "");
+}
+
+TEST_F(FilesOnDisk, ResolvesRelativeNamesFromTheCurrentDirectory) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(root_);
+  EXPECT_EQ(resolveFileName("BOARD.DRL"), "board.drl");
+  EXPECT_EQ(resolveFileName("PCB/SUB/DEEP.DRL"), "pcb/sub/deep.drl");
+  EXPECT_EQ(resolveFileName("./PCB/NEW.PDF"), "./pcb/NEW.PDF");
+  EXPECT_TRUE(fileExists("BOARD.DRL"));
+  fs::current_path(previous);
+}
+
+TEST_F(FilesOnDisk, ExistsTestTellsMissingFileFromMissingDirectory) {
+  EXPECT_TRUE(fileExists(upperPath("board.drl")));
+  EXPECT_TRUE(fileExists(path("pcb")));
+  EXPECT_FALSE(fileExists(upperPath("pcb/NOPE.DRL")));
+  std::string longPath;  // every component allowed, the whole too long
+  for (int component = 0; component < 17; ++component) {
+    longPath += std::string(250, 'D') + "/";
+  }
+  struct Case {
+    const char* label;
+    std::string name;
+    Condition condition;
+  };
+  const Case cases[] = {
+      {"missing directory", upperPath("NODIR/BOARD.DRL"), Condition::PathNotFound},
+      {"a file used as a directory", path("board.drl/X.DRL"), Condition::PathNotFound},
+      {"component too long", path(std::string(300, 'A') + ".DRL"), Condition::BadFileName},
+      {"name too long", path(longPath), Condition::BadFileName},
+      {"NUL in the name", path(std::string("BOARD\0.DRL", 10)), Condition::BadFileName},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(failureOf([&] { fileExists(row.name); }), row.condition) << row.label;
+  }
+}
+
+TEST_F(FilesOnDisk, OpenForReadingRaisesByTheFailureTable) {
+  struct Case {
+    const char* label;
+    std::string name;
+    Condition condition;
+  };
+  const Case cases[] = {
+      {"missing file", upperPath("pcb/NOPE.DRL"), Condition::FileNotFound},
+      {"missing directory", upperPath("NODIR/BOARD.DRL"), Condition::PathNotFound},
+      {"a directory", upperPath("pcb/sub"), Condition::PathFileAccessError},
+      {"component too long", path(std::string(256, 'B')), Condition::BadFileName},
+      {"empty name", "", Condition::FileNotFound},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(failureOf([&] { openForReading(row.name); }), row.condition) << row.label;
+  }
+}
+
+TEST_F(FilesOnDisk, CreatesNewFileUnderItsNameAsGivenInTheResolvedDirectory) {
+  closeFile(createForWriting(upperPath("pcb/sub/NEW.PDF")));
+  closeFile(createForWriting(upperPath("OUT.PDF")));  // the existing out.pdf, emptied
+  EXPECT_EQ(entries(), (std::vector<std::string>{"EXACT.TXT", "Exact.txt", "Mixed.DRL", "board.drl",
+                                                 "mixed.drl", "out.pdf", "pcb", "pcb/sub",
+                                                 "pcb/sub/NEW.PDF", "pcb/sub/deep.drl"}));
+  EXPECT_EQ(contents("out.pdf"), "");
+  EXPECT_EQ(failureOf([&] { createForWriting(upperPath("NODIR/NEW.PDF")); }),
+            Condition::PathNotFound);
+  EXPECT_EQ(failureOf([&] { createForWriting(upperPath("pcb")); }), Condition::PathFileAccessError);
+}
+
+TEST_F(FilesOnDisk, WrittenBytesReadBackAndDeleteRemovesTheFile) {
+  std::string data;
+  for (int index = 0; index < 70000; ++index) {
+    data.push_back(static_cast<char>(index * 7 % 256));
+  }
+  const FileHandle output = createForWriting(path("ROUND.PDF"));
+  writeFile(output, data.data(), 30000);
+  writeFile(output, data.data() + 30000, data.size() - 30000);
+  closeFile(output);
+
+  const FileHandle input = openForReading(path("round.pdf"));
+  std::string readBack;
+  char buffer[4096];
+  while (const std::size_t count = readFile(input, buffer, sizeof buffer)) {
+    readBack.append(buffer, count);
+  }
+  EXPECT_EQ(readFile(input, buffer, sizeof buffer), 0u);
+  closeFile(input);
+  EXPECT_EQ(readBack, data);
+
+  deleteFile(path("Round.Pdf"));
+  EXPECT_FALSE(fileExists(path("ROUND.PDF")));
+  EXPECT_EQ(failureOf([&] { deleteFile(path("ROUND.PDF")); }), Condition::FileNotFound);
+  EXPECT_EQ(failureOf([&] { deleteFile(upperPath("NODIR/ROUND.PDF")); }), Condition::PathNotFound);
+  EXPECT_EQ(failureOf([&] { deleteFile(path("pcb")); }), Condition::PathFileAccessError);
+}
+
+TEST_F(FilesOnDisk, OperationsOnAFileThatIsNotOpenRaiseBadFileNumber) {
+  char buffer[16];
+  EXPECT_EQ(failureOf([&] { readFile(FileHandle{}, buffer, sizeof buffer); }),
+            Condition::BadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { writeFile(FileHandle{}, "x", 1); }), Condition::BadFileNameOrNumber);
+  EXPECT_EQ(failureOf([&] { closeFile(FileHandle{}); }), Condition::BadFileNameOrNumber);
+}
+
+TEST_F(FilesOnDisk, WritingToAFullDeviceRaisesDiskFull) {
+  const FileHandle full = createForWriting("/dev/full");
+  EXPECT_EQ(failureOf([&] { writeFile(full, "CR LF\r\n", 7); }), Condition::DiskFull);
+  closeFile(full);
+}
+
+TEST_F(FilesOnDisk, TheFailingOperationRaisesTheHookConditionInsteadOfItsWork) {
+  // One round trip, eight operations; operation n fails for n = 1 to 8.
+  const char* const labels[] = {"exists", "create", "write", "close",
+                                "open",   "read",   "close", "delete"};
+  for (int failing = 1; failing <= 8; ++failing) {
+    SCOPED_TRACE(labels[failing - 1]);
+    std::ofstream(path("out.pdf"), std::ios::trunc) << "old";
+    platformHooks() = PlatformHooks{};
+    platformHooks().failFileOperation = failing;
+    platformHooks().failWith = Condition::DiskNotReady;
+    int reached = 0;
+    std::string readBack;
+    try {
+      fileExists(path("OUT.PDF"));
+      reached = 1;
+      const FileHandle output = createForWriting(path("OUT.PDF"));
+      reached = 2;
+      writeFile(output, "new", 3);
+      reached = 3;
+      closeFile(output);
+      reached = 4;
+      const FileHandle input = openForReading(path("OUT.PDF"));
+      reached = 5;
+      char buffer[8];
+      readBack.assign(buffer, readFile(input, buffer, sizeof buffer));
+      reached = 6;
+      closeFile(input);
+      reached = 7;
+      deleteFile(path("OUT.PDF"));
+      reached = 8;
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.condition, Condition::DiskNotReady);
+    }
+    EXPECT_EQ(reached, failing - 1);
+    EXPECT_EQ(platformHooks().fileOperations, failing);
+    // The failing operation did nothing: the file is emptied only once create has run, written
+    // only once write has run, and still there when delete fails.
+    const std::string expected = failing <= 2 ? "old" : failing == 3 ? "" : "new";
+    EXPECT_EQ(contents("out.pdf"), expected);
+  }
+}
+
+TEST_F(FilesOnDisk, AFailingCloseStillReleasesTheDescriptor) {
+  const FileHandle output = createForWriting(path("OUT.PDF"));
+  platformHooks().failFileOperation = platformHooks().fileOperations + 1;
+  EXPECT_EQ(failureOf([&] { closeFile(output); }), Condition::DeviceIoError);
+  EXPECT_EQ(::fcntl(output.descriptor, F_GETFD), -1);
+}
+
+}  // namespace
+}  // namespace drillpdif::platform
