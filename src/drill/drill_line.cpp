@@ -1,6 +1,7 @@
 #include "drill/drill_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -30,33 +31,39 @@ bool isStopByte(char c) {
   return c == '\r' || c == '\n' || c == '\0' || c == kEndOfFileByte;
 }
 
-// Every stop byte is below 32, so eight bytes at a time are passed over unless one of them is
-// a control character: ordinary drill text moves at word speed.
-bool hasControlByte(std::uint64_t word) {
+// Every stop byte is below 32: a word is passed over at once unless it holds a control byte,
+// and the lowest flagged byte is the first one below 32 (the flags above it may be false).
+std::uint64_t controlByteFlags(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  return ((word - kOnes * 32) & ~word & kHighBits) != 0;
+  return (word - kOnes * 32) & ~word & kHighBits;
 }
 
 const char* findStopByte(const char* begin, const char* end) {
   const char* at = begin;
-  while (at != end) {
-    if (end - at >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      if (!hasControlByte(word)) {
-        at += 8;
-        continue;
-      }
+  while (end - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t flags = controlByteFlags(word);
+    if (flags == 0) {
+      at += 8;
+      continue;
     }
-    const char* chunkEnd = end - at >= 8 ? at + 8 : end;
-    for (; at != chunkEnd; ++at) {
-      if (isStopByte(*at)) {
-        return at;
-      }
+    const char* wordEnd = at + 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      at += std::countr_zero(flags) / 8;  // the lowest bits hold the first byte
+    }
+    while (at != wordEnd && !isStopByte(*at)) {
+      ++at;  // a tab or another control byte that belongs to the line
+    }
+    if (at != wordEnd) {
+      return at;
     }
   }
-  return end;
+  while (at != end && !isStopByte(*at)) {
+    ++at;
+  }
+  return at;
 }
 
 // The next byte that is not NUL, without taking it; false at the end of the source.
@@ -102,30 +109,39 @@ bool drillAtEnd(DrillReader& reader) {
 }
 
 std::string_view readDrillLine(DrillReader& reader) {
+  // A line that lies whole in the block is handed out where it stands; one that spans blocks or
+  // holds a NUL is gathered in reader.line.
   reader.line.clear();
+  bool gathered = false;
   while (fillBlock(reader)) {
     const char* begin = reader.window + reader.next;
-    const char* stop = findStopByte(begin, reader.window + reader.filled);
-    reader.line.append(begin, stop);
+    const char* end = reader.window + reader.filled;
+    const char* stop = findStopByte(begin, end);
     reader.next = static_cast<std::size_t>(stop - reader.window);
-    if (reader.next == reader.filled) {
+    if (stop == end || *stop == '\0') {
+      reader.line.append(begin, stop);
+      gathered = true;
+      reader.next += stop == end ? 0 : 1;
       continue;
     }
-    switch (*stop) {
-      case '\0':
-        ++reader.next;
-        continue;
-      case '\n':
-        ++reader.next;
-        break;
-      case '\r':
-        ++reader.next;
-        takeLineFeedAfterReturn(reader);
-        break;
-      default:  // the end-of-file byte stays, so that drillAtEnd sees it
-        break;
+    std::string_view text(begin, static_cast<std::size_t>(stop - begin));
+    if (gathered) {
+      text = reader.line.append(text);
     }
-    break;
+    if (*stop == '\n') {
+      ++reader.next;
+    } else if (*stop == '\r') {
+      ++reader.next;
+      if (reader.next < reader.filled && reader.window[reader.next] == '\n') {
+        ++reader.next;
+      } else if (reader.next == reader.filled || reader.window[reader.next] == '\0') {
+        // The LF may follow in the next block, which replaces this one: keep the line first.
+        text = reader.line.assign(text);
+        takeLineFeedAfterReturn(reader);
+      }
+    }
+    // An end-of-file byte stays, so that drillAtEnd sees it.
+    return text;
   }
   return reader.line;
 }

@@ -35,8 +35,8 @@ DrillReader drillReaderForText(std::string_view text, std::size_t blockSize = kD
 // count as absent. Nothing after a 26 is ever taken.
 bool drillAtEnd(DrillReader& reader);
 // The next line without its terminator (CR, LF or CR LF), NUL bytes dropped; a 26 ends it
-// without being taken. The view is into reader.line and valid until the next call. Raises what
-// reading the file raises.
+// without being taken. The view is into the block or into reader.line, valid until the next
+// call; nothing is allocated per line. Raises what reading the file raises.
 std::string_view readDrillLine(DrillReader& reader);
 
 }  // namespace drillpdif

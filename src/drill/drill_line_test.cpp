@@ -67,6 +67,10 @@ const LineCase kLineCases[] = {
     {"long words pass the word scan",
      "0123456789abcdefghij\r\n0123456789abcdefghij"sv,
      {"0123456789abcdefghij", "0123456789abcdefghij"}},
+    {"a tab inside a long line", "0123\t56789abcdefgh\t\r\nX"sv, {"0123\t56789abcdefgh\t", "X"}},
+    {"high bytes fill whole words",
+     "\xff\xfe\x80\x81\xa0\xc3\xa9\xf0\x9f\r\n"sv,
+     {"\xff\xfe\x80\x81\xa0\xc3\xa9\xf0\x9f"}},
 };
 
 TEST(ReadDrillLine, SplitsLinesByEveryRule) {
