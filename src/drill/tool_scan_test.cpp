@@ -195,8 +195,9 @@ TEST_F(PrintToolSummary, ListsDefinedToolsInAscendingOrderInPrintZones) {
             "\n"
             "Tool          Count         Diam          Radius\n"
             "----          -----         ----          ------\n"
-            " 1            2             35            18\n"
-            " 12           2             1250          625\n"
+            // The numbers keep their sign blank: digits at columns 1, 15 and 29, radius at 42.
+            " 1             2             35           18\n"
+            " 12            2             1250         625\n"
             "\n");
 }
 
