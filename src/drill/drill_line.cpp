@@ -91,7 +91,7 @@ void takeLineFeedAfterReturn(DrillReader& reader) {
 DrillReader drillReaderForFile(platform::FileHandle file) {
   DrillReader reader;
   reader.file = file;
-  reader.block = std::make_unique<char[]>(kDrillBlockSize);
+  reader.block = std::make_unique_for_overwrite<char[]>(kDrillBlockSize);
   reader.window = reader.block.get();
   return reader;
 }

@@ -10,9 +10,13 @@ namespace drillpdif {
 
 // Every row back to its initial values and currentTool to 0 (start-up).
 void resetToolTable();
-// Shows the reading line, then opens, scans and closes the drill file.
+// Shows the reading line, then opens, scans and closes the drill file. Raises what opening or
+// reading the file raises, and what scanToolLines raises (the file is then left open).
 void runToolScan(std::string_view inputFileName);
-// Scans an open drill file to its end. Raises SubscriptOutOfRange for a tool outside 0 to 500.
+// Scans an open drill file to its end: a tool line with "C" defines the tool, one without only
+// selects it; every line that begins with "X" counts a hole for the current tool. Raises
+// SubscriptOutOfRange for a tool outside 0 to 500, Overflow for a tool number beyond 16 bits or
+// a number beyond single precision; the rows set before stay.
 void scanToolLines(DrillReader& reader);
 // The summary on the console; sets the layer list entries when markMode draws holes.
 void printToolSummary(MarkMode markMode);
