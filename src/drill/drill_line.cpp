@@ -136,7 +136,9 @@ std::string_view readDrillLine(DrillReader& reader) {
         ++reader.next;
       } else if (reader.next == reader.filled || reader.window[reader.next] == '\0') {
         // The LF may follow in the next block, which replaces this one: keep the line first.
-        text = reader.line.assign(text);
+        if (!gathered) {
+          text = reader.line.assign(text);
+        }
         takeLineFeedAfterReturn(reader);
       }
     }
