@@ -39,15 +39,16 @@ void writeToolAttributes(PdifOutput& out, MarkMode markMode, const ToolRecords& 
   writeLine(out, {"[Ts ", trimmedNumberText(size), "]", labelStyleText});
 }
 
-// A coordinate in ten-thousandths with leading zeros becomes whole mils by dropping its last
-// character: 012345 gives 1234.
+// Leading zeros go, but a sign or point in front keeps them; nothing left reads "0".
 std::string_view coordinateText(std::string_view text) {
   const std::size_t first = text.find_first_not_of('0');
   return first == std::string_view::npos ? std::string_view("0") : text.substr(first);
 }
 
-// The text after the "X" of a hole line. Raises IllegalFunctionCall when there is no "Y", when
-// the "Y" comes first, or when nothing follows it.
+// The text after the "X" of a hole line. Each coordinate is copied as text less its last
+// character, which turns ten-thousandths of an inch with leading zeros into whole mils cut toward
+// zero (012345 gives 1234). Raises IllegalFunctionCall when there is no "Y", when the "Y" comes
+// first, or when nothing follows it.
 void writeHole(PdifOutput& out, MarkMode markMode, const ToolRecords& records,
                std::string_view afterX) {
   const std::size_t yAt = afterX.find('Y');
