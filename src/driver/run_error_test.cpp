@@ -7,6 +7,7 @@
 
 #include "driver/console_session_test.h"
 #include "platform/console.h"
+#include "platform/hooks.h"
 
 namespace drillpdif {
 namespace {
@@ -45,9 +46,11 @@ TEST(HandleRunError, NamedConditionsShowTheirMessageAndNoStopReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ConsoleSession session("k");  // typed earlier: ends the key wait at once
+    // Two keys typed earlier: the first ends the key wait at once, the second stays waiting.
+    ConsoleSession session("kx");
     writeEarlierOutput();
     handleRunError(RunFailure{c.condition, std::source_location::current()});
+    EXPECT_EQ(platform::platformHooks().consoleInput, "x");
     const Screen screen = session.screen();
     expectFatalScreen(screen, c.message);
     EXPECT_EQ(screen.row(5), "");
@@ -77,7 +80,7 @@ TEST(HandleRunError, OtherConditionsShowTheGeneralMessageAndWhereTheRunStopped) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ConsoleSession session("k");
+    ConsoleSession session("kx");
     writeEarlierOutput();
     const auto where = std::source_location::current();
     handleRunError(RunFailure{c.condition, where});
@@ -89,6 +92,7 @@ TEST(HandleRunError, OtherConditionsShowTheGeneralMessageAndWhereTheRunStopped) 
     EXPECT_EQ(screen.row(6), "");
     // Console input is redirected here: no second key is asked for.
     EXPECT_EQ(session.transcript().find("Hit any key"), std::string::npos);
+    EXPECT_EQ(platform::platformHooks().consoleInput, "x");
   }
 }
 
