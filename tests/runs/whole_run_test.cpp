@@ -1,0 +1,258 @@
+// Whole conversions of the built program, one per folder under cases/, compared byte for byte.
+//
+// A case folder holds:
+//   answers.txt       the lines the user types, fed to the program's standard input through a
+//                     pipe (so the program echoes each line it reads);
+//   given/            the files of the work directory before the run: the drill file, and any
+//                     file that the run must empty or leave alone;
+//   bin/              optional: put first on the program search path, for a stand-in PDIFIN;
+//                     without it the path is /usr/bin:/bin, where no PDIFIN exists;
+//   after/            every file that the work directory holds when the run has ended, byte for
+//                     byte: the PDIF file under the name the run gives it, the drill file, and
+//                     what a stand-in converter recorded. A file absent here must be absent;
+//   expected.console  the console as a terminal would show it, rendered from what the program
+//                     wrote to its redirected output (and error output) by renderConsole: one
+//                     line per screen row, "=== clear screen ===" and "=== bell ===" where the
+//                     screen was cleared and the bell sounded, "{{any}}" and "{{blank lines}}"
+//                     where the text is the implementer's own (console_render.h).
+//
+// Each run gets a fresh temporary directory (kept and named on failure), a clock fixed at
+// 7 September 1998 15:05:10 UTC through faketime, and an environment of its own. The exit status
+// must be 0.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console_render.h"
+
+namespace drillpdif::runs {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCases = RUN_CASES;
+const fs::path kExamples = RUN_EXAMPLES;
+const std::string kProgram = DRILLPDIF_PROGRAM;
+const std::string kFaketime = FAKETIME_PROGRAM;
+// The moment every run starts at; the PDIF time stamp reads "Sep. 7, 1998 ... 3:05 p.m.".
+const std::string kClock = "@1998-09-07 15:05:10";
+constexpr auto kRunTimeLimit = std::chrono::seconds(60);
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Regular files under a directory, by path relative to it.
+std::set<std::string> filesUnder(const fs::path& root) {
+  std::set<std::string> names;
+  if (!fs::exists(root)) {
+    return names;
+  }
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) {
+      names.insert(fs::relative(entry.path(), root).generic_string());
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> caseNames() {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kCases)) {
+    if (fs::exists(entry.path() / "answers.txt")) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct RunResult {
+  int exitStatus = -1;  // -1 when the program did not end by itself
+  std::string console;
+};
+
+[[noreturn]] void failInChild(const char* what) {
+  const std::string message = std::string(what) + " failed before the program started\n";
+  (void)!write(STDERR_FILENO, message.data(), message.size());
+  _exit(127);
+}
+
+// Starts the program under the fixed clock in `work`, types `answers` through a pipe and waits
+// for it; the console is what it wrote to standard output and standard error together.
+RunResult runInDirectory(const fs::path& work, const fs::path& bin, const fs::path& consoleFile,
+                         const std::string& answers) {
+  std::string searchPath = "/usr/bin:/bin";
+  if (!bin.empty()) {
+    searchPath = bin.string() + ":" + searchPath;
+  }
+  std::vector<std::string> environment = {
+      "PATH=" + searchPath, "TZ=UTC", "LC_ALL=C", "HOME=" + work.parent_path().string(),
+      // The clock's preload library comes before the sanitizer runtime in a sanitizer build.
+      "ASAN_OPTIONS=verify_asan_link_order=0", "UBSAN_OPTIONS=print_stacktrace=1"};
+  std::vector<std::string> arguments = {kFaketime, "-f", kClock, kProgram};
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  for (std::string& text : arguments) {
+    argv.push_back(text.data());
+  }
+  argv.push_back(nullptr);
+  for (std::string& text : environment) {
+    envp.push_back(text.data());
+  }
+  envp.push_back(nullptr);
+
+  int typed[2];
+  if (pipe(typed) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    signal(SIGPIPE, SIG_DFL);
+    const int console = open(consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (console < 0 || chdir(work.c_str()) != 0) {
+      failInChild("preparing the run");
+    }
+    dup2(typed[0], STDIN_FILENO);
+    dup2(console, STDOUT_FILENO);
+    dup2(console, STDERR_FILENO);
+    close(typed[0]);
+    close(typed[1]);
+    close(console);
+    execve(argv[0], argv.data(), envp.data());
+    failInChild("execve");
+  }
+  close(typed[0]);
+  RunResult result;
+  if (child < 0) {
+    close(typed[1]);
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  // A program that stops reading early must not stop the runner.
+  signal(SIGPIPE, SIG_IGN);
+  for (std::size_t done = 0; done < answers.size();) {
+    const ssize_t n = write(typed[1], answers.data() + done, answers.size() - done);
+    if (n <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  close(typed[1]);
+
+  const auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (ended == 0) {
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the program did not end within " << kRunTimeLimit.count() << " s";
+  } else if (WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  }
+  result.console = readBytes(consoleFile);
+  return result;
+}
+
+class WholeRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(WholeRun, LeavesTheExpectedFilesAndScreen) {
+  ASSERT_FALSE(kFaketime.empty())
+      << "faketime was not found when the tests were configured: apt-get install faketime";
+  const fs::path source = kCases / GetParam();
+
+  char pattern[] = "/tmp/drillpdif-run-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+  const fs::path scratch = pattern;
+  const fs::path work = scratch / "work";
+  fs::create_directory(work);
+  fs::copy(source / "given", work, fs::copy_options::recursive);
+  fs::path bin;
+  if (fs::exists(source / "bin")) {
+    bin = scratch / "bin";
+    fs::copy(source / "bin", bin, fs::copy_options::recursive);
+    for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
+      fs::permissions(entry.path(), fs::perms::owner_exec | fs::perms::group_exec,
+                      fs::perm_options::add);
+    }
+  }
+
+  const RunResult run =
+      runInDirectory(work, bin, scratch / "console.out", readBytes(source / "answers.txt"));
+  EXPECT_EQ(run.exitStatus, 0) << "console:\n" << visible(run.console);
+
+  const std::string rendered = renderConsole(run.console);
+  const std::string consoleDifference =
+      firstConsoleDifference(readBytes(source / "expected.console"), rendered);
+  EXPECT_EQ(consoleDifference, "") << "in the console; it showed:\n" << rendered;
+
+  const std::set<std::string> expectedFiles = filesUnder(source / "after");
+  const std::set<std::string> actualFiles = filesUnder(work);
+  for (const std::string& name : expectedFiles) {
+    if (!actualFiles.contains(name)) {
+      ADD_FAILURE() << name << " should be in the directory after the run";
+      continue;
+    }
+    EXPECT_EQ(firstFileDifference(readBytes(source / "after" / name), readBytes(work / name)), "")
+        << "in " << name;
+  }
+  for (const std::string& name : actualFiles) {
+    EXPECT_TRUE(expectedFiles.contains(name)) << name << " should not be left by the run";
+  }
+
+  if (HasFailure()) {
+    std::cout << "The run's directory is kept: " << scratch << "\n";
+  } else {
+    fs::remove_all(scratch);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeRun, testing::ValuesIn(caseNames()),
+                         [](const auto& info) { return info.param; });
+
+// Cases that stand for more than their own files must keep agreeing with what they stand for.
+TEST(CaseFiles, UnixLineEndsExpectTheSamePdifAsCrLf) {
+  const fs::path crlf = kCases / "realistic_board_mode_b";
+  const fs::path lf = kCases / "realistic_board_unix_line_ends";
+  const std::string crlfDrill = readBytes(crlf / "given" / "CONTROL.DRL");
+  const std::string lfDrill = readBytes(lf / "given" / "CONTROL.DRL");
+  EXPECT_NE(crlfDrill.find("\r\n"), std::string::npos);
+  EXPECT_EQ(lfDrill.find('\r'), std::string::npos);
+  std::string withoutCarriageReturns = crlfDrill;
+  std::erase(withoutCarriageReturns, '\r');
+  EXPECT_EQ(withoutCarriageReturns, lfDrill);
+  EXPECT_EQ(readBytes(crlf / "after" / "CONTROL.PDF"), readBytes(lf / "after" / "CONTROL.PDF"));
+}
+
+TEST(CaseFiles, ExampleBoardIsTheSampleInExamples) {
+  EXPECT_EQ(readBytes(kCases / "example_board" / "given" / "BOARD.DRL"),
+            readBytes(kExamples / "BOARD.DRL"));
+}
+
+}  // namespace
+}  // namespace drillpdif::runs
