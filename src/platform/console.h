@@ -41,7 +41,8 @@ void pauseBriefly();
 bool consoleRedirected();
 // Writes out what is buffered; every read flushes first.
 void flushConsole();
-// Puts the terminal modes back as the program found them; also done on Ctrl-C, SIGTERM, SIGHUP.
+// Puts the terminal modes back as the program found them (idempotent); also done at exit and on
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the program as they would have.
 void restoreConsole();
 
 }  // namespace drillpdif::platform
