@@ -171,36 +171,36 @@ void askQuestion(const Question& question, int row, DialogState& state) {
   writeLineAt(row, question.prompt, answer);
 }
 
-bool isBlank(char c) {
-  return c == ' ';
+bool onlyBlanks(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-// The one field of an answer line, or nothing when more than blanks follow it.
-std::optional<std::string> singleField(std::string_view line) {
-  const std::size_t start = std::min(line.find_first_not_of(" \t"), line.size());
-  std::string_view rest = line.substr(start);
-  std::string_view field;
-  if (rest.starts_with('"')) {
-    rest.remove_prefix(1);
-    const std::size_t closing = std::min(rest.find('"'), rest.size());
-    field = rest.substr(0, closing);
-    rest.remove_prefix(std::min(closing + 1, rest.size()));
-    for (const char c : rest) {
-      if (!isBlank(c)) {
-        return std::nullopt;
-      }
-    }
-  } else {
-    const std::size_t comma = rest.find(',');
-    if (comma != std::string_view::npos) {
-      return std::nullopt;
-    }
-    field = rest;
-    while (!field.empty() && isBlank(field.back())) {
-      field.remove_suffix(1);
-    }
+// Up to the next double quote mark, blanks and commas included, or to the end of the line;
+// nothing but blanks may follow the closing mark.
+std::optional<std::string> quotedField(std::string_view rest) {
+  const std::size_t closing = std::min(rest.find('"'), rest.size());
+  const std::string_view after = rest.substr(std::min(closing + 1, rest.size()));
+  if (!onlyBlanks(after)) {
+    return std::nullopt;
   }
-  return std::string(field);
+  return std::string(rest.substr(0, closing));
+}
+
+// Up to the end of the line without its trailing blanks; a comma would start a second field.
+std::optional<std::string> plainField(std::string_view rest) {
+  if (rest.find(',') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return std::string(rest.substr(0, rest.find_last_not_of(' ') + 1));
+}
+
+// The one field of an answer line, or nothing when the line holds more than one.
+std::optional<std::string> singleField(std::string_view line) {
+  const std::string_view rest = line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+  if (rest.starts_with('"')) {
+    return quotedField(rest.substr(1));
+  }
+  return plainField(rest);
 }
 
 }  // namespace
@@ -221,9 +221,11 @@ std::string readAnswer(int row, std::string_view prompt) {
 
 void runOptionDialog(RunOptions& options, float& screenRow) {
   DialogState state{options, {}};
-  for (const Question& question : kQuestions) {
-    askQuestion(question, roundToIndex(screenRow), state);
-    if (&question != &kQuestions[std::size(kQuestions) - 1]) {
+  const std::size_t lastQuestion = std::size(kQuestions) - 1;
+  for (std::size_t number = 0; number <= lastQuestion; ++number) {
+    askQuestion(kQuestions[number], roundToIndex(screenRow), state);
+    // The scale line goes below the last answer, not on a question row.
+    if (number < lastQuestion) {
       screenRow = toSingle(static_cast<Extended>(screenRow) + 1);
     }
   }
