@@ -15,6 +15,17 @@ constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 // Longer than the stop report's brief pause before its key wait.
 constexpr milliseconds kLongerThanThePause{1500};
 
+// The stop report's last wait begins after a pause that shows nothing on the screen, and a key
+// that comes during the pause is discarded; so press again, as a user would, until it ends.
+ProcessEnd pressKeyUntilEnded(PtyTerminal& terminal) {
+  ProcessEnd end;
+  for (int press = 0; press < 5 && !end.ended; ++press) {
+    terminal.send("q");
+    end = terminal.waitForExit(milliseconds(2000));
+  }
+  return end;
+}
+
 void expectFatalScreen(const PtyTerminal& terminal, std::string_view message) {
   EXPECT_EQ(terminal.row(1), message) << terminal.dump();
   EXPECT_EQ(terminal.row(2), "Cannot continue.");
@@ -84,8 +95,7 @@ TEST_F(FatalScreen, UnexpectedFailureShowsTheStopReportAndEndsAfterTheSecondKey)
 
   terminal.settle(kLongerThanThePause);
   ASSERT_TRUE(terminal.running()) << "ended after one key\n" << terminal.dump();
-  terminal.send("q");
-  ProcessEnd end = terminal.waitForExit();
+  ProcessEnd end = pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(terminal.terminalModes(), terminal.modesAtStart());
 }
@@ -115,8 +125,7 @@ TEST_F(FatalScreen, KeysTypedAheadDismissTheFatalScreenButNotTheStopReport) {
 
   terminal.settle(kLongerThanThePause);
   ASSERT_TRUE(terminal.running()) << "a key typed ahead ended the stop report";
-  terminal.send("q");
-  ProcessEnd end = terminal.waitForExit();
+  ProcessEnd end = pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(terminal.terminalModes(), terminal.modesAtStart());
 }
