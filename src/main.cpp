@@ -20,10 +20,15 @@ int main() {
     // A library operation given an argument outside its range.
     handleRunError(RunFailure{Condition::IllegalFunctionCall, std::source_location::current()});
   }
+  // A partly written output file stays on disk as far as it was written; a failure now has no
+  // screen left to be shown on.
+  try {
+    closeFilesLeftOpen();
+  } catch (const RunFailure&) {
+  }
   try {
     platform::flushConsole();
   } catch (const RunFailure&) {
-    // Nothing is left to tell the user with.
   }
   platform::restoreConsole();
   return 0;

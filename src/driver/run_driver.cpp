@@ -25,6 +25,10 @@ constexpr float kFirstQuestionRow = 4;
 RunOptions options;
 // The row of the dialog's next question.
 float screenRow = 0;
+// The output file while it is written; held here so that what a failed run wrote still reaches
+// the disk when the process ends.
+PdifOutput output;
+bool outputOpen = false;
 
 void startUp() {
   resetToolTable();
@@ -45,17 +49,18 @@ void startUp() {
 void writeOutputFile() {
   // The drill file is read a second time, from its first line, while the output is written.
   DrillReader reader = drillReaderForFile(platform::openForReading(options.inputFileName));
-  PdifOutput out;
-  attachPdifFile(out, platform::createForWriting(options.outputFileName));
+  attachPdifFile(output, platform::createForWriting(options.outputFileName));
+  outputOpen = true;
   // The clock is read only once the output file exists.
   buildTimeStamp();
-  writeDocumentHead(out, options.outputFileName, options.markMode, toolTable());
-  runHolePass(reader, out, options.markMode, toolTable(), currentTool());
+  writeDocumentHead(output, options.outputFileName, options.markMode, toolTable());
+  runHolePass(reader, output, options.markMode, toolTable(), currentTool());
   platform::closeFile(reader.file);
-  writeDrillTable(out,
+  writeDrillTable(output,
                   {options.drillTableOriginX, options.drillTableOriginY, options.drillTableScale},
                   toolTable());
-  writeDocumentTail(out);
+  outputOpen = false;  // the tail closes it, and no second attempt follows a failure there
+  writeDocumentTail(output);
 }
 
 }  // namespace
@@ -67,6 +72,13 @@ void runConversion() {
   printToolSummary(options.markMode);
   writeOutputFile();
   handOffToConverter(options);
+}
+
+void closeFilesLeftOpen() {
+  if (outputOpen) {
+    outputOpen = false;
+    closePdifOutput(output);
+  }
 }
 
 const RunOptions& runOptions() {

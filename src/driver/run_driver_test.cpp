@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "driver/console_session_test.h"
@@ -12,6 +13,7 @@ namespace {
 
 using testing::ConsoleSession;
 using testing::Screen;
+using testing::TemporaryDirectory;
 
 TEST(RunConversion, StartsOnAClearedScreenWithTheBannerAndTheFirstQuestionOnRowFour) {
   ConsoleSession session("no-such-drill-file\n");
@@ -31,6 +33,23 @@ TEST(RunConversion, StartsOnAClearedScreenWithTheBannerAndTheFirstQuestionOnRowF
   EXPECT_EQ(runOptions().drillTableOriginX, 0);
   EXPECT_EQ(runOptions().drillTableOriginY, 0);
   EXPECT_EQ(runOptions().inputFileName, "");
+}
+
+TEST(RunConversion, FailedRunLeavesWhatItWroteInTheOutputFile) {
+  TemporaryDirectory directory;
+  directory.write("BOARD.DRL", "T01C0.035\r\nX012345\r\n");  // the hole line lacks its Y
+  const std::filesystem::path startDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(directory.path());
+  ConsoleSession session("board\n\n\nn\n\n\n\n");
+  EXPECT_THROW(runConversion(), RunFailure);
+  closeFilesLeftOpen();
+  closeFilesLeftOpen();  // nothing is left open the second time
+  std::filesystem::current_path(startDirectory);
+
+  std::ifstream in(directory.path() / "BOARD.PDF", std::ios::binary);
+  std::string firstLine;
+  std::getline(in, firstLine);
+  EXPECT_EQ(firstLine, "{COMPONENT BOARD.DCB\r");
 }
 
 }  // namespace
