@@ -1,9 +1,11 @@
 #include "pdif/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <system_error>
 
 #include "platform/run_failure.h"
@@ -11,10 +13,10 @@
 namespace drillpdif {
 namespace {
 
-// The decimal expansion is taken to 16 significant digits before the 7-digit rounding, so a
-// value just below an 8th-digit half can still round up: the double rounding is intended.
 constexpr int kExpansionDigits = 16;
 constexpr int kShownDigits = 7;
+constexpr std::uint64_t kSevenDigitsLow = 1'000'000;
+constexpr std::uint64_t kSevenDigitsHigh = 10'000'000;
 constexpr int kFixedMinExponent = -7;
 constexpr std::size_t kTextValueWindow = 128;
 constexpr int kSignificantReadDigits = 19;
@@ -35,7 +37,9 @@ int dropTrailingZeros(const char* digits, int count) {
   return count;
 }
 
-ShownDigits shownDigits(float magnitude) {
+// The rule as the format states it: the exact decimal expansion rounded to 16 significant
+// digits, then the 8th digit decides (5 or more rounds up), with carries through nines.
+ShownDigits expandedDigits(float magnitude) {
   // "d.ddddddddddddddde+XX" (or three exponent digits): exact to 16 digits, no locale.
   char expansion[32];
   const auto written =
@@ -74,6 +78,82 @@ ShownDigits shownDigits(float magnitude) {
     shown.count = dropTrailingZeros(shown.digits, shown.count);
   }
   shown.exponent = leadExponent - (shown.count - 1);
+  return shown;
+}
+
+constexpr std::uint64_t kPowersOfFive[] = {
+    1,         5,          25,         125,         625,          3125,
+    15625,     78125,      390625,     1953125,     9765625,      48828125,
+    244140625, 1220703125, 6103515625, 30517578125, 152587890625, 762939453125};
+constexpr int kMaxScalePlaces = 17;  // 5^17 times a 24-bit significand stays below 2^64
+
+// floor(log10(2^power)) for the exponents of single precision.
+int floorLog10OfPowerOfTwo(int power) {
+  return (power * 78913) >> 18;
+}
+
+// significand × 2^binaryExponent × 10^places, as its whole part and whether the fraction is a
+// half or more; false when that does not fit in 64 bits.
+bool scaleByPowerOfTen(std::uint64_t significand, int binaryExponent, int places,
+                       std::uint64_t& whole, bool& halfOrMore) {
+  // 10^places = 5^places × 2^places, so only the power of five multiplies.
+  const int shift = -(binaryExponent + places);
+  if (places < 0 || places > kMaxScalePlaces || shift < 0 || shift > 63) {
+    return false;
+  }
+  const std::uint64_t product = significand * kPowersOfFive[places];
+  whole = product >> shift;
+  halfOrMore = shift > 0 && ((product >> (shift - 1)) & 1) != 0;
+  return true;
+}
+
+// The same digits as expandedDigits, from the exact value rounded half up at the 8th digit,
+// for the normal values below ten million. For single precision the 16-digit step never moves
+// a value across an 8th-digit half (every float was checked), so the exact value decides alone.
+bool scaledDigits(float magnitude, ShownDigits& shown) {
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const int biasedExponent = static_cast<int>(bits >> 23);
+  if (biasedExponent == 0) {
+    return false;  // denormal
+  }
+  const std::uint64_t significand = (bits & 0x7fffffu) | 0x800000u;
+  const int binaryExponent = biasedExponent - 150;
+  // The lead digit's exponent is this estimate or one more.
+  int places = kShownDigits - 1 - floorLog10OfPowerOfTwo(binaryExponent + 23);
+  std::uint64_t whole = 0;
+  bool halfOrMore = false;
+  if (!scaleByPowerOfTen(significand, binaryExponent, places, whole, halfOrMore)) {
+    return false;
+  }
+  if (whole >= kSevenDigitsHigh) {
+    --places;
+    if (!scaleByPowerOfTen(significand, binaryExponent, places, whole, halfOrMore)) {
+      return false;
+    }
+  }
+  if (whole < kSevenDigitsLow || whole >= kSevenDigitsHigh) {
+    return false;
+  }
+  int leadExponent = kShownDigits - 1 - places;
+  whole += halfOrMore ? 1 : 0;
+  if (whole == kSevenDigitsHigh) {
+    whole = kSevenDigitsLow;  // all nines carried
+    ++leadExponent;
+  }
+  for (int position = kShownDigits - 1; position >= 0; --position) {
+    shown.digits[position] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  }
+  shown.count = dropTrailingZeros(shown.digits, kShownDigits);
+  shown.exponent = leadExponent - (shown.count - 1);
+  return true;
+}
+
+ShownDigits shownDigits(float magnitude) {
+  ShownDigits shown;
+  if (!scaledDigits(magnitude, shown)) {
+    shown = expandedDigits(magnitude);
+  }
   return shown;
 }
 
@@ -220,15 +300,27 @@ double nearestDouble(const Mantissa& mantissa, int exponent) {
   return value;
 }
 
-}  // namespace
+// The digits of a whole number below ten million: its fixed form.
+char* appendWholeNumber(char* out, std::uint32_t whole) {
+  char digits[kShownDigits];
+  int count = 0;
+  do {
+    digits[kShownDigits - 1 - count++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  return appendDigits(out, digits + kShownDigits - count, count);
+}
 
-std::string numberText(float value) {
-  char text[24];
+// Longest text: sign, 7 digits, point, "E-45".
+constexpr std::size_t kNumberTextCapacity = 16;
+
+// Writes the text of numberText into text and gives its length.
+std::size_t writeNumberText(float value, char* text) {
   char* out = text;
   *out++ = std::signbit(value) && value != 0 ? '-' : ' ';
   const float magnitude = std::fabs(value);
-  if (magnitude == 0) {
-    *out++ = '0';
+  if (magnitude < kSevenDigitsHigh && magnitude == std::trunc(magnitude)) {
+    out = appendWholeNumber(out, static_cast<std::uint32_t>(magnitude));  // most coordinates
   } else if (std::isnan(magnitude)) {
     out = appendDigits(out, "NAN", 3);  // never stored, but must not crash
   } else if (std::isinf(magnitude)) {
@@ -239,16 +331,21 @@ std::string numberText(float value) {
         shown.exponent >= kFixedMinExponent && shown.count + shown.exponent <= kShownDigits;
     out = fixed ? appendFixed(out, shown) : appendExponentForm(out, shown);
   }
-  return std::string(text, static_cast<std::size_t>(out - text));
+  return static_cast<std::size_t>(out - text);
+}
+
+}  // namespace
+
+std::string numberText(float value) {
+  char text[kNumberTextCapacity];
+  return std::string(text, writeNumberText(value, text));
 }
 
 std::string trimmedNumberText(float value) {
-  const std::string text = numberText(value);
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+  // Only the sign position can be a blank: no blank follows the number.
+  char text[kNumberTextCapacity];
+  const std::size_t length = writeNumberText(value, text);
+  return text[0] == ' ' ? std::string(text + 1, length - 1) : std::string(text, length);
 }
 
 double textValue(std::string_view text) {

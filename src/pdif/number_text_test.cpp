@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/run_failure.h"
 
@@ -93,6 +98,87 @@ TEST(NumberText, NotANumberGivesAShortTextWithoutCrashing) {
   const std::string text = numberText(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(text, " NAN");
   EXPECT_EQ(trimmedNumberText(std::numeric_limits<float>::quiet_NaN()), "NAN");
+}
+
+// A shown number as its first 7 significant digits (padded with zeros) and the power of ten of
+// the first digit.
+struct SevenDigits {
+  std::int64_t digits = 0;
+  int leadExponent = 0;
+  bool operator==(const SevenDigits&) const = default;
+};
+
+// What the 16-digit expansion gives under the 8th-digit rule, worked out on the expansion text.
+SevenDigits expansionRule(float value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, std::fabs(static_cast<double>(value)),
+                                 std::chars_format::scientific, 15)
+                       .ptr;
+  std::int64_t sixteen = text[0] - '0';
+  for (int i = 2; i < 17; ++i) {
+    sixteen = sixteen * 10 + (text[i] - '0');
+  }
+  SevenDigits seven{sixteen / 1'000'000'000, std::stoi(std::string(text + 18, end))};
+  if (sixteen / 100'000'000 % 10 >= 5) {
+    ++seven.digits;
+  }
+  if (seven.digits == 10'000'000) {
+    seven = {1'000'000, seven.leadExponent + 1};
+  }
+  return seven;
+}
+
+// The digits and lead exponent that a numberText spells, fixed or exponent form.
+SevenDigits spelled(const std::string& text) {
+  const std::size_t exponentAt = std::min(text.find('E'), text.size());
+  int exponent = exponentAt < text.size() ? std::stoi(text.substr(exponentAt + 1)) : 0;
+  std::int64_t digits = 0;
+  bool afterPoint = false;
+  for (std::size_t i = 1; i < exponentAt; ++i) {
+    if (text[i] == '.') {
+      afterPoint = true;
+    } else {
+      digits = digits * 10 + (text[i] - '0');
+      exponent -= afterPoint ? 1 : 0;
+    }
+  }
+  if (digits == 0) {
+    return {};
+  }
+  for (; digits < 1'000'000; digits *= 10) {
+    --exponent;
+  }
+  return {digits, exponent + 6};
+}
+
+TEST(NumberText, AgreesWithTheExpansionRuleAcrossTheFloatRange) {
+  std::vector<float> values;
+  for (std::uint32_t bits = 1; bits < 0x7f800000u; bits += 3001) {
+    values.push_back(std::bit_cast<float>(bits));
+  }
+  // Around every power of ten, where the nines carry and the lead digit changes.
+  for (int power = -45; power <= 38; ++power) {
+    float value = static_cast<float>(std::pow(10.0, power));
+    for (int step = 0; step < 300; ++step) {
+      value = std::nextafter(value, 0.0f);
+    }
+    for (int step = 0; step < 600; ++step) {
+      values.push_back(value);
+      value = std::nextafter(value, std::numeric_limits<float>::infinity());
+    }
+  }
+  int mismatches = 0;
+  for (const float value : values) {
+    for (const float signedValue : {value, -value}) {
+      const std::string text = numberText(signedValue);
+      if (spelled(text) != expansionRule(signedValue) || text[0] != (signedValue < 0 ? '-' : ' ')) {
+        ADD_FAILURE() << std::hexfloat << signedValue << " gives " << text;
+        if (++mismatches == 10) {
+          return;
+        }
+      }
+    }
+  }
 }
 
 struct TextValueCase {

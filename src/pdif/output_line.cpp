@@ -44,6 +44,18 @@ void appendBytes(PdifOutput& out, std::string_view bytes) {
   out.used += bytes.size();
 }
 
+// Most pieces are a few characters: a plain loop beats a call to memcpy for them.
+char* copyPiece(char* end, std::string_view piece) {
+  if (piece.size() > 16) {
+    std::memcpy(end, piece.data(), piece.size());
+    return end + piece.size();
+  }
+  for (const char c : piece) {
+    *end++ = c;
+  }
+  return end;
+}
+
 // The column after text: a carriage return starts it again at 0; only codes 32 and above count.
 int columnAfter(int column, std::string_view text) {
   for (const char c : text) {
@@ -102,10 +114,24 @@ void writeItem(PdifOutput& out, std::string_view text, ItemEnd end) {
 }
 
 void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces) {
+  std::size_t size = kLineEnd.size();
   for (const std::string_view piece : pieces) {
-    appendBytes(out, piece);
+    size += piece.size();
   }
-  appendBytes(out, kLineEnd);
+  if (size <= kPdifBufferSize - out.used) {
+    // The usual record: one pass of copies into the buffer.
+    char* end = out.buffer.get() + out.used;
+    for (const std::string_view piece : pieces) {
+      end = copyPiece(end, piece);
+    }
+    std::memcpy(end, kLineEnd.data(), kLineEnd.size());
+    out.used += size;
+  } else {
+    for (const std::string_view piece : pieces) {
+      appendBytes(out, piece);
+    }
+    appendBytes(out, kLineEnd);
+  }
   out.column = 0;  // whatever the pieces held, the final carriage return resets it
 }
 
