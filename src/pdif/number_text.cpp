@@ -319,7 +319,7 @@ std::size_t writeNumberText(float value, char* text) {
   char* out = text;
   *out++ = std::signbit(value) && value != 0 ? '-' : ' ';
   const float magnitude = std::fabs(value);
-  if (magnitude < kSevenDigitsHigh && magnitude == std::trunc(magnitude)) {
+  if (magnitude < 1e7f && magnitude == std::trunc(magnitude)) {
     out = appendWholeNumber(out, static_cast<std::uint32_t>(magnitude));  // most coordinates
   } else if (std::isnan(magnitude)) {
     out = appendDigits(out, "NAN", 3);  // never stored, but must not crash

@@ -28,6 +28,9 @@ void flushPdifBuffer(PdifOutput& out) {
 }
 
 void appendBytes(PdifOutput& out, std::string_view bytes) {
+  if (bytes.empty()) {
+    return;
+  }
   if (bytes.size() > kPdifBufferSize - out.used) {
     flushPdifBuffer(out);
     if (bytes.size() > kPdifBufferSize) {
@@ -45,8 +48,10 @@ void appendBytes(PdifOutput& out, std::string_view bytes) {
 }
 
 // Most pieces are a few characters: a plain loop beats a call to memcpy for them.
+constexpr std::size_t kShortPiece = 16;
+
 char* copyPiece(char* end, std::string_view piece) {
-  if (piece.size() > 16) {
+  if (piece.size() > kShortPiece) {
     std::memcpy(end, piece.data(), piece.size());
     return end + piece.size();
   }

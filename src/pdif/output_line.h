@@ -28,13 +28,17 @@ struct PdifOutput {
 
 void attachPdifFile(PdifOutput& out, platform::FileHandle file);
 void attachPdifMemory(PdifOutput& out, std::string& memory);
+// The text as it is, then: a zone advance (1 to 14 blanks, always), nothing, or CR LF. Raises
+// what writing the file raises.
 void writeItem(PdifOutput& out, std::string_view text, ItemEnd end);
 // The pieces joined, then a line end: one record without building it first.
 void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces);
 // Writes out what is buffered and closes the file.
 void closePdifOutput(PdifOutput& out);
 
-// Console items: a text as it is, or a number as numberText and one blank.
+// Console items: a text as it is, or a number as numberText and one blank. An item that would
+// pass column 80 starts a new line first; a zone advance that leaves no room for a further zone
+// ends the line instead.
 void printItem(std::string_view text, ItemEnd end);
 void printNumber(float value, ItemEnd end);
 
