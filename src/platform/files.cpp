@@ -49,7 +49,9 @@ constexpr OsErrorCondition kOsErrorConditions[] = {
 #endif
     {ENOMEM, Condition::OutOfMemory},
     {EBADF, Condition::BadFileNameOrNumber},
-    {EEXIST, Condition::FileAlreadyExists},
+    // 58 is the outcome of the exists test, which never comes from an error number: a file that
+    // unexpectedly exists is an access error, so that the run never goes on after it.
+    {EEXIST, Condition::PathFileAccessError},
 };
 
 // Counts the operation for the fault hook; true when the hook says this one fails.

@@ -50,7 +50,7 @@ TEST(ConditionForOsError, MapsEachErrnoToItsCondition) {
       {"wrong medium", EMEDIUMTYPE, Condition::DiskNotReady},
       {"no memory", ENOMEM, Condition::OutOfMemory},
       {"not an open file", EBADF, Condition::BadFileNameOrNumber},
-      {"exists", EEXIST, Condition::FileAlreadyExists},
+      {"exists", EEXIST, Condition::PathFileAccessError},
       {"anything else", ECHILD, Condition::IllegalFunctionCall},
       {"not an error at all", 0, Condition::IllegalFunctionCall},
   };
