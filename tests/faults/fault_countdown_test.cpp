@@ -1,0 +1,315 @@
+// The file-operation countdown: the whole conversion runs in-process once for every file
+// operation it makes, and each time that one operation fails with a condition of the failure
+// table. Whatever fails, exactly one failure reaches the handler, its screen is the one the table
+// names, and no file but the output file changes; the output file holds either what it held
+// before the run or the first bytes of what a run without a failure writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/console_session_test.h"
+#include "driver/run_driver.h"
+#include "driver/run_error.h"
+#include "platform/hooks.h"
+#include "platform/run_failure.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using drillpdif::Condition;
+using drillpdif::RunFailure;
+using drillpdif::testing::ConsoleSession;
+using drillpdif::testing::Screen;
+using drillpdif::testing::TemporaryDirectory;
+
+constexpr std::string_view kUnexpectedMessage = "An unexpected FATAL error has occurred.";
+constexpr std::string_view kOldOutput = "an older PDIF file of the same name\r\n";
+
+// A drill file of the shape CAD tools write: tools defined in a header, selected in the body.
+constexpr std::string_view kSmallDrillFile =
+    "M48\r\nINCH\r\nT01C0.035\r\nT02C0.125\r\n%\r\nT01\r\nX012345Y067890\r\nX022345Y067890\r\n"
+    "T02\r\nX010000Y010000\r\nM30\r\n";
+
+// More than one read block and several output buffers, so that reads and writes fail in the
+// middle of a pass, not only at its ends.
+std::string multiBlockDrillFile() {
+  std::string text = "T01C0.035\r\n";
+  for (int hole = 0; hole < 90000; ++hole) {
+    text += "X0" + std::to_string(10000 + hole % 80000) + "Y067890\r\n";
+  }
+  return text + "T02C0.125\r\nX010000Y010000\r\nM30\r\n";
+}
+
+struct ExpectedScreen {
+  Condition condition;
+  std::string_view message;  // empty: the general message and the stop report
+};
+
+// Every condition that a file operation can raise, with the screen the failure table gives it.
+constexpr ExpectedScreen kFileConditions[] = {
+    {Condition::IllegalFunctionCall, ""},
+    {Condition::OutOfMemory, ""},
+    {Condition::BadFileNameOrNumber, ""},  // ends silently: checked apart
+    {Condition::FileNotFound, "The specified file does not exist."},
+    {Condition::DeviceIoError, "You should probably format the diskette."},
+    {Condition::DiskFull, ""},
+    {Condition::BadFileName, "The file name you specified was not correct."},
+    {Condition::TooManyFiles, ""},
+    {Condition::DeviceUnavailable, "The drive you named is unavailable."},
+    {Condition::PermissionDenied, ""},
+    {Condition::DiskNotReady, "The drive was not ready. Check the drive!"},
+    {Condition::PathFileAccessError, ""},
+    {Condition::PathNotFound, ""},
+};
+
+struct Scenario {
+  const char* label;
+  std::string drillFile;
+  std::string answers;  // the seven answers, then one key for the fatal screen
+  bool converter;       // a stand-in PDIFIN on the search path: the run ends by deleting the file
+  std::vector<Condition> conditions;
+};
+
+std::vector<Condition> allFileConditions() {
+  std::vector<Condition> conditions;
+  for (const ExpectedScreen& expected : kFileConditions) {
+    conditions.push_back(expected.condition);
+  }
+  return conditions;
+}
+
+std::vector<Scenario> scenarios() {
+  return {
+      {"small file, no database", std::string(kSmallDrillFile), "board\n\n\nn\n\n\n\nk", false,
+       allFileConditions()},
+      {"small file, database made and PDIF file deleted", std::string(kSmallDrillFile),
+       "board\nboard\nh\ny\n100\n-200\n.5\nk", true, allFileConditions()},
+      {"file of several blocks",
+       multiBlockDrillFile(),
+       "board\n\nt\nn\n\n\n\nk",
+       false,
+       {Condition::DiskFull, Condition::DeviceIoError}},
+  };
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file under the directory with its bytes.
+std::map<std::string, std::string> contentsOf(const fs::path& directory) {
+  std::map<std::string, std::string> contents;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file()) {
+      contents[fs::relative(entry.path(), directory).string()] = readBytes(entry.path());
+    }
+  }
+  return contents;
+}
+
+std::set<int> openDescriptors() {
+  std::set<int> descriptors;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    descriptors.insert(std::stoi(entry.path().filename().string()));
+  }
+  return descriptors;
+}
+
+struct RunOutcome {
+  bool failed = false;
+  RunFailure failure{};
+  int fileOperations = 0;  // counted up to the failure, or over the whole run
+  std::string transcript;
+};
+
+// One run in the directory, ended as main() ends it: the failure goes to the handler, then what
+// the run left open is closed. Descriptors left open are closed as the end of the process would.
+RunOutcome runOnce(const fs::path& directory, const std::string& answers, int failOperation,
+                   Condition failWith) {
+  const std::set<int> descriptorsBefore = openDescriptors();
+  const fs::path startDirectory = fs::current_path();
+  fs::current_path(directory);
+  RunOutcome outcome;
+  {
+    ConsoleSession session(answers);
+    drillpdif::platform::platformHooks().fixedClock =
+        drillpdif::platform::LocalTime{1998, 9, 7, 15, 5, 10.25};
+    drillpdif::platform::platformHooks().failFileOperation = failOperation;
+    drillpdif::platform::platformHooks().failWith = failWith;
+    try {
+      drillpdif::runConversion();
+    } catch (const RunFailure& failure) {
+      outcome.failed = true;
+      outcome.failure = failure;
+    }
+    outcome.fileOperations = drillpdif::platform::platformHooks().fileOperations;
+    if (outcome.failed) {
+      drillpdif::handleRunError(outcome.failure);
+    }
+    try {
+      drillpdif::closeFilesLeftOpen();
+    } catch (const RunFailure&) {
+    }
+    outcome.transcript = session.transcript();
+  }
+  fs::current_path(startDirectory);
+  for (const int descriptor : openDescriptors()) {
+    if (!descriptorsBefore.contains(descriptor)) {
+      ::close(descriptor);
+    }
+  }
+  return outcome;
+}
+
+const ExpectedScreen& expectedScreenFor(Condition condition) {
+  for (const ExpectedScreen& expected : kFileConditions) {
+    if (expected.condition == condition) {
+      return expected;
+    }
+  }
+  throw std::logic_error("condition missing from the table");
+}
+
+int countOf(std::string_view text, std::string_view piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos;
+       at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+void expectOneFatalScreen(const RunOutcome& outcome) {
+  const ExpectedScreen& expected = expectedScreenFor(outcome.failure.condition);
+  const Screen screen = drillpdif::testing::screenOf(outcome.transcript);
+  if (outcome.failure.condition == Condition::BadFileNameOrNumber) {
+    EXPECT_EQ(countOf(outcome.transcript, "Cannot continue."), 0) << "a screen for a silent end";
+    EXPECT_EQ(screen.bells, 0);
+    return;
+  }
+  EXPECT_EQ(countOf(outcome.transcript, "Cannot continue."), 1) << "one screen per failure";
+  EXPECT_EQ(screen.bells, 1);
+  const std::string_view message = expected.message.empty() ? kUnexpectedMessage : expected.message;
+  EXPECT_EQ(screen.row(1), message);
+  EXPECT_EQ(screen.row(2), "Cannot continue.");
+  EXPECT_EQ(screen.row(3), "");
+  EXPECT_EQ(screen.row(4), "Press any key to exit.");
+  const int stopLines = countOf(outcome.transcript, "STOP");
+  if (!expected.message.empty()) {
+    EXPECT_EQ(stopLines, 0);
+    EXPECT_EQ(screen.row(5), "");
+    return;
+  }
+  // The report names the step of the run that failed, not the files layer beneath it.
+  EXPECT_EQ(stopLines, 1);
+  static const std::regex stopLine(R"(STOP in (drill|driver|pdif)/[a-z_]+\.(cpp|h) line [0-9]+)");
+  EXPECT_TRUE(std::regex_match(screen.row(5), stopLine)) << "row 5: " << screen.row(5);
+  EXPECT_EQ(screen.row(6), "") << "console input is redirected: no second key wait";
+}
+
+// Sets the program search path for one test and puts it back afterwards.
+class SearchPath {
+ public:
+  SearchPath() {
+    const char* path = std::getenv("PATH");
+    saved_ = path == nullptr ? "" : path;
+  }
+  ~SearchPath() { ::setenv("PATH", saved_.c_str(), 1); }
+  SearchPath(const SearchPath&) = delete;
+  SearchPath& operator=(const SearchPath&) = delete;
+  void set(const std::string& path) const { ::setenv("PATH", path.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+class FileOperationCountdown : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnlyTheOutput) {
+  const Scenario scenario = scenarios().at(GetParam());
+  TemporaryDirectory work;
+  TemporaryDirectory bin;
+  work.write("BOARD.DRL", scenario.drillFile);
+  work.write("BOARD.PDF", kOldOutput);
+  work.write("NOTES.TXT", "a file the run has no business with\n");
+  fs::create_directory(work.path() / "JOBS");
+  work.write("JOBS/OTHER.DRL", kSmallDrillFile);
+  const SearchPath searchPath;
+  if (scenario.converter) {
+    // Keeps a copy of the file it is given, outside the work directory, and changes nothing.
+    bin.write("PDIFIN",
+              "#!/bin/sh\n/bin/cat \"$1\" > '" + (bin.path() / "given.pdf").string() + "'\n");
+    fs::permissions(bin.path() / "PDIFIN", fs::perms::owner_all);
+    searchPath.set(bin.path().string());
+  } else {
+    searchPath.set("/nonexistent");
+  }
+  const std::map<std::string, std::string> before = contentsOf(work.path());
+
+  const RunOutcome clean = runOnce(work.path(), scenario.answers, 0, Condition::DeviceIoError);
+  ASSERT_FALSE(clean.failed) << drillpdif::testing::screenOf(clean.transcript).row(1);
+  const std::map<std::string, std::string> afterClean = contentsOf(work.path());
+  std::string completeOutput;
+  if (scenario.converter) {
+    EXPECT_FALSE(afterClean.contains("BOARD.PDF")) << "the hand-off kept the PDIF file";
+    completeOutput = readBytes(bin.path() / "given.pdf");
+  } else {
+    completeOutput = afterClean.at("BOARD.PDF");
+  }
+  EXPECT_TRUE(completeOutput.starts_with("{COMPONENT BOARD.DCB\r\n"));
+  EXPECT_TRUE(completeOutput.ends_with("}\r\n"));
+  // exists, two opens, a create, reads, a write and closes at the least
+  ASSERT_GE(clean.fileOperations, 10);
+
+  for (const Condition condition : scenario.conditions) {
+    for (int operation = 1; operation <= clean.fileOperations; ++operation) {
+      SCOPED_TRACE(std::string(scenario.label) + ": operation " + std::to_string(operation) +
+                   " of " + std::to_string(clean.fileOperations) + " fails with condition " +
+                   std::to_string(static_cast<int>(condition)));
+      for (const auto& [name, bytes] : before) {
+        work.write(name, bytes);
+      }
+      const RunOutcome outcome = runOnce(work.path(), scenario.answers, operation, condition);
+      ASSERT_TRUE(outcome.failed) << "the failing operation went unnoticed";
+      EXPECT_EQ(outcome.failure.condition, condition);
+      EXPECT_EQ(outcome.fileOperations, operation) << "the run went on after the failure";
+      expectOneFatalScreen(outcome);
+
+      std::map<std::string, std::string> after = contentsOf(work.path());
+      ASSERT_TRUE(after.contains("BOARD.PDF")) << "a failed run deleted the output file";
+      const std::string output = after.at("BOARD.PDF");
+      after.erase("BOARD.PDF");
+      std::map<std::string, std::string> others = before;
+      others.erase("BOARD.PDF");
+      EXPECT_EQ(after, others) << "a file other than the output file changed";
+      EXPECT_TRUE(output == kOldOutput || completeOutput.starts_with(output))
+          << "the output file holds bytes that a complete run does not write there ("
+          << output.size() << " bytes)";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, FileOperationCountdown,
+                         testing::Range(std::size_t{0}, std::size_t{3}),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           std::string name = scenarios().at(info.param).label;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               c = '_';
+                             }
+                           }
+                           return name;
+                         });
+
+}  // namespace
