@@ -226,23 +226,26 @@ bool fileExists(std::string_view name, std::source_location where) {
 FileHandle openForReading(std::string_view name, std::source_location where) {
   const std::string path = prepareName(name, where);
   int descriptor = -1;
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
   do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     raiseForNamedFile(errno, path, where);
   }
-  // Linux opens a directory for reading; as a drill file it is an access error.
+  // A drill file is read twice from its first byte to its end: a directory cannot be, nor can a
+  // FIFO (read once), and a device may never end (/dev/zero). They are access errors.
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) {
     const int errorNumber = errno;
     ::close(descriptor);
     raiseFailure(conditionForOsError(errorNumber), where);
   }
-  if (S_ISDIR(status.st_mode)) {
+  if (!S_ISREG(status.st_mode)) {
     ::close(descriptor);
     raiseFailure(Condition::PathFileAccessError, where);
   }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   return FileHandle{descriptor};
 }
 

@@ -21,7 +21,8 @@ struct FileHandle {
 // that is too long BadFileName.
 bool fileExists(std::string_view name,
                 std::source_location where = std::source_location::current());
-// FileNotFound, PathNotFound, BadFileName, or PathFileAccessError for a directory or no access.
+// FileNotFound, PathNotFound, BadFileName, or PathFileAccessError for no access and for anything
+// but a regular file (a directory, a FIFO, a device), which could not be read twice to its end.
 FileHandle openForReading(std::string_view name,
                           std::source_location where = std::source_location::current());
 // Creates the file, or empties an existing one. A new file takes the last component of the name

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,26 @@ TEST_F(FilesOnDisk, OpenForReadingRaisesByTheFailureTable) {
   for (const Case& row : cases) {
     EXPECT_EQ(failureOf([&] { openForReading(row.name); }), row.condition) << row.label;
   }
+}
+
+// Opening them used to wait for a FIFO's writer, or read /dev/zero for ever.
+TEST_F(FilesOnDisk, OpenForReadingRefusesAFifoOrADeviceAtOnce) {
+  ASSERT_EQ(::mkfifo(path("pipe.drl").c_str(), 0644), 0);
+  // With a writer, so that an open that waits for one does not wait here.
+  const int writer = ::open(path("pipe.drl").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  fs::create_symlink("/dev/zero", path("zero.drl"));
+  fs::create_symlink("/dev/null", path("null.drl"));
+  for (const char* name : {"pipe.drl", "zero.drl", "null.drl"}) {
+    EXPECT_EQ(failureOf([&] { openForReading(path(name)); }), Condition::PathFileAccessError)
+        << name;
+  }
+  ::close(writer);
+  // A regular file still reads as before.
+  const FileHandle file = openForReading(path("board.drl"));
+  char buffer[16] = {};
+  EXPECT_EQ(readFile(file, buffer, sizeof buffer), std::string_view("board.drl").size());
+  closeFile(file);
 }
 
 TEST_F(FilesOnDisk, CreatesNewFileUnderItsNameAsGivenInTheResolvedDirectory) {
