@@ -1,0 +1,469 @@
+// Hostile drill files, made at test time: a line of a gigabyte, ten million hole lines before the
+// first tool, NUL bytes, binary garbage, bytes above 127, a FIFO and devices. Each run ends as
+// the failure table says, or with a complete PDIF file; its peak memory stays within a small
+// multiple of the longest line, and its processor time grows with the file no faster than
+// linearly. The sizes are divided by HOSTILE_SIZE_DIVISOR in a sanitizer build.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "directory_contents.h"
+#include "fault_run.h"
+
+#ifndef HOSTILE_SIZE_DIVISOR
+#define HOSTILE_SIZE_DIVISOR 1
+#endif
+#ifndef HOSTILE_MEMORY_ALLOWANCE_MIB
+#define HOSTILE_MEMORY_ALLOWANCE_MIB 48
+#endif
+
+namespace fault_test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr std::int64_t kSizeDivisor = HOSTILE_SIZE_DIVISOR;
+// What the program needs whatever the file: its code, the read block and the output buffer.
+constexpr std::int64_t kMemoryAllowance = std::int64_t{HOSTILE_MEMORY_ALLOWANCE_MIB} << 20;
+// Peak memory may reach this many times the longest line (the line and its growth).
+constexpr std::int64_t kLineMultiple = 3;
+// The smaller run reads an eighth of the file; linear time would take eight times as long.
+constexpr std::int64_t kSmallerBy = 8;
+constexpr double kLinearTimeFactor = 16;
+constexpr double kTimeSlackSeconds = 0.5;
+constexpr milliseconds kRunDeadline{240000};
+
+// A drill file that grows: prefix, unit repeated count times, suffix.
+struct GrowingFile {
+  const char* label;
+  std::string prefix;
+  std::string unit;
+  std::string suffix;
+  std::int64_t count;  // at full size, before the sanitizer build's divisor
+  // The longest line of the file as the reader gathers it (NUL bytes do not count).
+  std::int64_t (*longestLine)(std::int64_t unitSize, std::int64_t count);
+  // The answer to the mark question; holes only where a coordinate grows, so that it grows in
+  // one record.
+  std::string markMode = "";
+};
+
+std::int64_t unitIsTheLine(std::int64_t unitSize, std::int64_t) {
+  return unitSize;
+}
+
+std::int64_t unitsMakeOneLine(std::int64_t unitSize, std::int64_t count) {
+  return unitSize * count;
+}
+
+std::int64_t noLineAtAll(std::int64_t, std::int64_t) {
+  return 0;
+}
+
+// Random bytes in which no line begins with "T" or "X" and nothing ends the file early: lines
+// that the tool scan and the hole pass must pass over whatever they hold.
+std::string garbageLines(std::size_t size, unsigned seed, unsigned char lowest) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> byte(lowest, 255);
+  std::string text;
+  bool lineStart = true;
+  while (text.size() < size) {
+    auto c = static_cast<char>(byte(random));
+    if (random() % 64 == 0) {
+      c = random() % 2 == 0 ? '\r' : '\n';
+    }
+    if (c == '\0' || c == 26 || (lineStart && (c == 'T' || c == 'X'))) {
+      continue;
+    }
+    text += c;
+    lineStart = c == '\r' || c == '\n';
+  }
+  return text + "\r\n";
+}
+
+// Every byte of the hole line followed by a NUL, which the reader drops.
+std::string withNulBetweenBytes(std::string_view line) {
+  std::string text;
+  for (const char c : line) {
+    text += c;
+    text += '\0';
+  }
+  return text;
+}
+
+std::vector<GrowingFile> growingFiles() {
+  constexpr std::int64_t kGigabyteOfUnits = (std::int64_t{1} << 30) / 16;
+  return {
+      {"a tool line of 1 GB without a line end, last in the file",
+       "T01C0.035\r\nX012345Y067890\r\nT01C0.035", "0000000000000000", "", kGigabyteOfUnits,
+       unitsMakeOneLine},
+      {"a hole line of 256 MB: its coordinate goes into the PDIF file whole",
+       "T01C0.035\r\nX012345Y06789", "0000000000000000", "0\r\nT02C0.125\r\n", kGigabyteOfUnits / 4,
+       unitsMakeOneLine, "h"},
+      {"10 million hole lines before the first tool", "", "X012345Y067890\r\n",
+       "T01C0.035\r\nX022345Y067890\r\n", 10'000'000, unitIsTheLine},
+      {"a file of NUL bytes", "", std::string(65536, '\0'), "", 1024, noLineAtAll},
+      {"hole lines with a NUL after every byte", "", withNulBetweenBytes("X012345Y067890\r\n"),
+       "T01C0.035\r\nX022345Y067890\r\n", 1'000'000, unitIsTheLine},
+      {"binary garbage that is neither a tool nor a hole line", "T01C0.035\r\nX012345Y067890\r\n",
+       garbageLines(1 << 20, 7, 1), "X022345Y067890\r\n", 64, unitIsTheLine},
+      {"lines of bytes above 127", "T01C0.035\r\n",
+       "\xef\xbb\xbf; Bohrungen \xc2\xb0 \xe9\xe8\xff\r\n" + garbageLines(4096, 11, 128),
+       "X012345Y067890\r\n", 16384, unitIsTheLine},
+  };
+}
+
+// A PDIF file as head, unit repeated, tail; found from the files of one and two units.
+struct Repetition {
+  std::string head;  // holds the first unit's records
+  std::string unit;
+  std::string tail;
+};
+
+std::optional<Repetition> repetitionOf(const std::string& once, const std::string& twice) {
+  if (twice.size() < once.size()) {
+    return std::nullopt;
+  }
+  const std::size_t unitSize = twice.size() - once.size();
+  // The head holds the time stamp line, which the comparison allows to differ.
+  const std::size_t timeStamp = once.find(kTimeStampLine);
+  if (timeStamp == std::string::npos) {
+    return std::nullopt;
+  }
+  for (std::size_t end = std::max(unitSize, timeStamp + kTimeStampLine.size()); end <= once.size();
+       ++end) {
+    const std::string_view unit = std::string_view(once).substr(end - unitSize, unitSize);
+    if (twice.compare(0, end, once, 0, end) == 0 &&
+        twice.compare(end, unitSize, unit.data(), unitSize) == 0 &&
+        twice.compare(end + unitSize, std::string::npos, once, end) == 0) {
+      return Repetition{once.substr(0, end), std::string(unit), once.substr(end)};
+    }
+  }
+  return std::nullopt;
+}
+
+// Reads a file in large blocks and compares it with expected pieces in order.
+class FileComparison {
+ public:
+  explicit FileComparison(const fs::path& path) : in_(path, std::ios::binary) {}
+
+  void skip(std::size_t count) {
+    while (count > 0 && fill()) {
+      const std::size_t taken = std::min(count, filled_ - next_);
+      next_ += taken;
+      count -= taken;
+      offset_ += taken;
+    }
+  }
+  // False, once and for good, at the first byte that differs.
+  bool expect(std::string_view piece) {
+    while (!piece.empty() && difference_ == 0) {
+      if (!fill()) {
+        difference_ = offset_ + 1;
+        break;
+      }
+      const std::size_t length = std::min(piece.size(), filled_ - next_);
+      const auto [ours, theirs] =
+          std::mismatch(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(length),
+                        buffer_.begin() + static_cast<std::ptrdiff_t>(next_));
+      if (ours != piece.begin() + static_cast<std::ptrdiff_t>(length)) {
+        difference_ = offset_ + static_cast<std::size_t>(ours - piece.begin()) + 1;
+        break;
+      }
+      next_ += length;
+      offset_ += length;
+      piece.remove_prefix(length);
+    }
+    return difference_ == 0;
+  }
+  bool atEnd() { return !fill(); }
+  // 0 when everything matched; otherwise the offset of the first difference, plus 1.
+  std::size_t difference() const { return difference_; }
+  std::size_t offset() const { return offset_; }
+
+ private:
+  bool fill() {
+    if (next_ < filled_) {
+      return true;
+    }
+    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    filled_ = static_cast<std::size_t>(in_.gcount());
+    next_ = 0;
+    return filled_ > 0;
+  }
+
+  std::ifstream in_;
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 20);
+  std::size_t filled_ = 0;
+  std::size_t next_ = 0;
+  std::size_t offset_ = 0;
+  std::size_t difference_ = 0;
+};
+
+// Whether the PDIF file is head, the unit `more` more times, and tail; the time stamp line may
+// say another minute.
+testing::AssertionResult isRepetition(const fs::path& path, const Repetition& expected,
+                                      std::int64_t more) {
+  std::string start(std::size_t{1} << 16, '\0');
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    start.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  const std::string maskedStart = withoutTimeStamp(start);
+  if (maskedStart.compare(0, expected.head.size(), expected.head) != 0) {
+    return testing::AssertionFailure() << "the head differs from the smaller files' head";
+  }
+  FileComparison file(path);
+  file.skip(expected.head.size() + (start.size() - maskedStart.size()));
+  for (std::int64_t unit = 0; unit < more && file.expect(expected.unit); ++unit) {
+  }
+  file.expect(expected.tail);
+  if (file.difference() != 0) {
+    return testing::AssertionFailure() << "first difference at byte " << file.difference() - 1;
+  }
+  if (!file.atEnd()) {
+    return testing::AssertionFailure() << "more bytes follow the tail at byte " << file.offset();
+  }
+  return testing::AssertionSuccess();
+}
+
+void writeGrowingFile(const fs::path& path, const GrowingFile& file, std::int64_t count) {
+  std::ofstream out(path, std::ios::binary);
+  out << file.prefix;
+  const std::int64_t unitsPerBlock = std::max<std::int64_t>(
+      1, (std::int64_t{1} << 20) / static_cast<std::int64_t>(file.unit.size()));
+  std::string block;
+  for (std::int64_t unit = 0; unit < unitsPerBlock; ++unit) {
+    block += file.unit;
+  }
+  std::int64_t left = count;
+  for (; left >= unitsPerBlock; left -= unitsPerBlock) {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+  for (; left > 0; --left) {
+    out << file.unit;
+  }
+  out << file.suffix;
+}
+
+struct MeasuredRun {
+  ProcessEnd end;
+  bool fatalScreen = false;
+  std::vector<std::string> rows;  // the screen at the end, rows 1 to 25
+  std::int64_t peakMemory = 0;    // bytes
+  double processorSeconds = 0;
+};
+
+class HostileFile : public FaultRunTest {
+ protected:
+  // Runs the program in directory on its BOARD.DRL, answering the dialog; a fatal-error screen
+  // is passed with keys. Memory and time are the program's own, measured by the usage wrapper.
+  MeasuredRun runOn(const fs::path& directory, const std::string& markMode) {
+    MeasuredRun run;
+    const fs::path usage = this->directory() / (directory.filename().string() + ".usage");
+    ProgramLaunch launched = launchIn(directory);
+    launched.program = USAGE_WRAPPER;
+    launched.environment.push_back("DRILLPDIF_MEASURED=" DRILLPDIF_PROGRAM);
+    launched.environment.push_back("DRILLPDIF_USAGE=" + usage.string());
+    PtyTerminal terminal(launched);
+    std::vector<std::string> answers = answersWithoutDatabase("board");
+    answers[2] = markMode;
+    EXPECT_TRUE(screen_test::answerQuestions(terminal, answers));
+    EXPECT_TRUE(
+        terminal.waitFor([&] { return !terminal.running() || terminal.row(4) == kPressAnyKey; },
+                         "the end of the run or a fatal-error screen", kRunDeadline));
+    if (terminal.running() && terminal.row(4) == kPressAnyKey) {
+      run.fatalScreen = true;
+      for (int row = 1; row <= screen_test::kScreenRows; ++row) {
+        run.rows.push_back(terminal.row(row));
+      }
+      run.end = pressUntilEnded(terminal);
+    } else {
+      run.end = terminal.waitForExit();
+      for (int row = 1; row <= screen_test::kScreenRows; ++row) {
+        run.rows.push_back(terminal.row(row));
+      }
+    }
+    std::ifstream report(usage);
+    std::int64_t peakKibibytes = 0;
+    std::int64_t microseconds = 0;
+    report >> peakKibibytes >> microseconds;
+    run.peakMemory = peakKibibytes * 1024;
+    run.processorSeconds = static_cast<double>(microseconds) / 1e6;
+    return run;
+  }
+
+  fs::path withDrillFile(std::string_view place, const GrowingFile& file, std::int64_t count) {
+    const fs::path where = this->place(place);
+    writeGrowingFile(where / "BOARD.DRL", file, count);
+    return where;
+  }
+};
+
+std::string screenText(const std::vector<std::string>& rows) {
+  std::ostringstream text;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    text << (row + 1) << "|" << rows[row] << "\n";
+  }
+  return text.str();
+}
+
+class GrowingDrillFile : public HostileFile, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(GrowingDrillFile, EndsWithTheCompleteFileInBoundedMemoryAndLinearTime) {
+  const GrowingFile file = growingFiles().at(GetParam());
+  const std::int64_t count = std::max<std::int64_t>(2, file.count / kSizeDivisor);
+
+  // The same file with one and with two units shows how the PDIF file grows with each unit.
+  const MeasuredRun once = runOn(withDrillFile("once", file, 1), file.markMode);
+  const MeasuredRun twice = runOn(withDrillFile("twice", file, 2), file.markMode);
+  ASSERT_TRUE(once.end.exitedWithZero()) << once.end.describe();
+  ASSERT_FALSE(once.fatalScreen) << screenText(once.rows);
+  EXPECT_EQ(screenText(twice.rows), screenText(once.rows));
+  const std::optional<Repetition> repetition =
+      repetitionOf(withoutTimeStamp(readBytes(place("once") / "BOARD.PDF")),
+                   withoutTimeStamp(readBytes(place("twice") / "BOARD.PDF")));
+  ASSERT_TRUE(repetition.has_value()) << "a second unit does not just repeat the first's records";
+
+  const MeasuredRun smaller =
+      runOn(withDrillFile("smaller", file, count / kSmallerBy), file.markMode);
+  const MeasuredRun whole = runOn(withDrillFile("whole", file, count), file.markMode);
+  EXPECT_TRUE(whole.end.exitedWithZero()) << whole.end.describe();
+  EXPECT_FALSE(whole.fatalScreen);
+  EXPECT_EQ(screenText(whole.rows), screenText(once.rows));
+  EXPECT_TRUE(isRepetition(place("whole") / "BOARD.PDF", *repetition, count - 1));
+  EXPECT_TRUE(isRepetition(place("smaller") / "BOARD.PDF", *repetition, count / kSmallerBy - 1));
+
+  const std::int64_t longestLine =
+      file.longestLine(static_cast<std::int64_t>(file.unit.size()), count);
+  EXPECT_LT(whole.peakMemory, kLineMultiple * longestLine + kMemoryAllowance)
+      << "longest line " << longestLine << " bytes";
+  EXPECT_LT(whole.processorSeconds,
+            kLinearTimeFactor * smaller.processorSeconds + kTimeSlackSeconds)
+      << "an eighth of the file took " << smaller.processorSeconds << " s";
+  RecordProperty("peak_memory_bytes", std::to_string(whole.peakMemory));
+  RecordProperty("processor_seconds", std::to_string(whole.processorSeconds));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GrowingDrillFile,
+                         testing::Range(std::size_t{0}, growingFiles().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           std::string name = growingFiles().at(info.param).label;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               c = '_';
+                             }
+                           }
+                           return name;
+                         });
+
+// Random bytes of every value: the run may fail on a line that looks like a tool or a hole line,
+// or convert what it can read; either way it ends as the system says.
+TEST_F(HostileFile, BinaryGarbageEndsOnAFailureScreenOrWithACompleteFile) {
+  const std::string messages[] = {std::string(kUnexpectedMessage),
+                                  "The specified file does not exist.",
+                                  "You should probably format the diskette.",
+                                  "The file name you specified was not correct.",
+                                  "The drive you named is unavailable.",
+                                  "The drive was not ready. Check the drive!"};
+  const fs::path empty = place("empty");
+  std::ofstream(empty / "BOARD.DRL", std::ios::binary) << "M30\r\n";
+  ASSERT_TRUE(runOn(empty, "").end.exitedWithZero());
+  const std::string emptyOutput = readBytes(empty / "BOARD.PDF");
+  // The closing lines that end every PDIF file.
+  const std::string closing =
+      emptyOutput.substr(emptyOutput.rfind("\r\n}", emptyOutput.size() - 8));
+
+  constexpr std::size_t kGarbageSize = (std::size_t{4} << 20) / kSizeDivisor;
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const fs::path where = place("garbage-" + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::string garbage(kGarbageSize, '\0');
+    for (char& c : garbage) {
+      c = static_cast<char>(random() & 0xff);
+    }
+    std::ofstream(where / "BOARD.DRL", std::ios::binary) << garbage;
+    const MeasuredRun run = runOn(where, "");
+    EXPECT_TRUE(run.end.exitedWithZero()) << run.end.describe();
+    EXPECT_LT(run.peakMemory,
+              kLineMultiple * static_cast<std::int64_t>(kGarbageSize) + kMemoryAllowance);
+    const std::string output = readBytes(where / "BOARD.PDF");
+    if (run.fatalScreen) {
+      EXPECT_NE(std::find(std::begin(messages), std::end(messages), run.rows[0]),
+                std::end(messages))
+          << screenText(run.rows);
+      EXPECT_EQ(run.rows[1], "Cannot continue.");
+      EXPECT_TRUE(output.empty() || output.starts_with("{COMPONENT BOARD.DCB\r\n"));
+    } else {
+      EXPECT_NE(std::find(run.rows.begin(), run.rows.end(), kGenerating), run.rows.end())
+          << screenText(run.rows);
+      EXPECT_TRUE(output.starts_with("{COMPONENT BOARD.DCB\r\n"));
+      EXPECT_TRUE(output.ends_with(closing)) << "the PDIF file lacks its closing lines";
+    }
+  }
+}
+
+// A drill file is read twice from its first line, so it must be a file: a FIFO cannot be read a
+// second time and a device may never end. Neither may hang the run.
+class SpecialDrillFile : public HostileFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SpecialDrillFile, IsRefusedOnTheUnexpectedErrorScreen) {
+  const fs::path where = place("run");
+  const std::string target = GetParam();
+  int fifoWriter = -1;
+  if (target.starts_with("fifo")) {
+    ASSERT_EQ(::mkfifo((where / "BOARD.DRL").c_str(), 0644), 0) << std::strerror(errno);
+  }
+  if (target == "fifo with a writer") {
+    // Held open for writing through the whole run, with a drill file waiting in it.
+    fifoWriter = ::open((where / "BOARD.DRL").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifoWriter, 0) << std::strerror(errno);
+    const std::string_view drill = "T01C0.035\r\nX012345Y067890\r\n";
+    ASSERT_EQ(::write(fifoWriter, drill.data(), drill.size()), static_cast<ssize_t>(drill.size()));
+  } else if (target.starts_with("/")) {
+    fs::create_symlink(target, where / "BOARD.DRL");
+  }
+  const auto before = contentsOf(where);
+
+  PtyTerminal terminal(launchIn(where));
+  ASSERT_TRUE(screen_test::answerQuestions(terminal, answersWithoutDatabase("board")));
+  EXPECT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
+  EXPECT_TRUE(passStopReport(terminal));
+  const ProcessEnd end = pressUntilEnded(terminal);
+  EXPECT_TRUE(end.exitedWithZero()) << end.describe();
+  EXPECT_EQ(contentsOf(where), before) << "the run left a file behind";
+  if (fifoWriter >= 0) {
+    ::close(fifoWriter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SpecialDrillFile,
+                         testing::Values("fifo without a writer", "fifo with a writer", "/dev/zero",
+                                         "/dev/urandom", "/dev/null"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) {
+                               c = '_';
+                             }
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace fault_test
