@@ -1,0 +1,375 @@
+// Fuzzed drill bytes with fuzzed options through the whole conversion in memory: the lines that
+// readDrillLine gives, the tool scan and its summary, the document head, the hole pass, the drill
+// table and the tail. A run failure is an expected outcome; what the harness checks besides
+// "no crash" is worked out from the bytes by plain code of its own.
+//
+// Input: an optional options line "@<mode> <origin x> <origin y> <scale>" ended by a line feed
+// within the first 64 bytes, then the drill bytes. Without it the options are B, 0, 0 and 1.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "drill/drill_line.h"
+#include "drill/hole_pass.h"
+#include "drill/tool_scan.h"
+#include "pdif/document_skeleton.h"
+#include "pdif/drill_table.h"
+#include "pdif/output_line.h"
+#include "platform/hooks.h"
+#include "platform/run_failure.h"
+
+namespace drillpdif::fuzz {
+namespace {
+
+constexpr std::size_t kOptionsLineLimit = 64;
+constexpr char kEndOfFileByte = 26;
+// Lines per tool of the drill table besides the fixed ones: a ruling line and five texts.
+constexpr int kTableLinesPerTool = 6;
+// Nine header lines, four column separators and the border.
+constexpr int kTableFixedLines = 14;
+
+struct FuzzOptions {
+  MarkMode markMode = MarkMode::Both;
+  DrillTablePlacement placement;
+};
+
+[[noreturn]] void fault(const std::string& what) {
+  std::fprintf(stderr, "fuzz_drill_passes: %s\n", what.c_str());
+  std::abort();
+}
+
+// As the dialog leaves them: an origin floored to a whole single-precision value, a scale
+// strictly between 0.009 and 4.01. Out of range or unreadable fields keep their defaults.
+std::string_view readOptions(std::string_view input, FuzzOptions& options) {
+  if (!input.starts_with('@')) {
+    return input;
+  }
+  const std::size_t end = input.substr(0, kOptionsLineLimit).find('\n');
+  if (end == std::string_view::npos) {
+    return input;
+  }
+  const std::string line(input.substr(1, end - 1));
+  switch (line.empty() ? 'B' : line[0]) {
+    case 'H':
+      options.markMode = MarkMode::Holes;
+      break;
+    case 'T':
+      options.markMode = MarkMode::Tools;
+      break;
+    default:
+      options.markMode = MarkMode::Both;
+      break;
+  }
+  const char* at = line.c_str() + (line.empty() ? 0 : 1);
+  char* next = nullptr;
+  const auto field = [&](double fallback) {
+    const double value = std::strtod(at, &next);
+    const bool read = next != at;
+    at = next;
+    return read && std::isfinite(value) ? value : fallback;
+  };
+  const auto origin = [](double value) {
+    const double whole = std::floor(value);
+    return std::fabs(whole) <= 3e38 ? static_cast<float>(whole) : 0.0f;
+  };
+  options.placement.originX = origin(field(0));
+  options.placement.originY = origin(field(0));
+  const double scale = field(1);
+  options.placement.scale = scale > 0.009 && scale < 4.01 ? static_cast<float>(scale) : 1.0f;
+  return input.substr(end + 1);
+}
+
+// The lines of the drill bytes by the line rules, read whole: NUL bytes dropped, byte 26 ends
+// the file, and CR, LF or CR LF each end a line.
+std::vector<std::string> referenceLines(std::string_view bytes) {
+  std::string kept;
+  for (const char c : bytes) {
+    if (c == kEndOfFileByte) {
+      break;
+    }
+    if (c != '\0') {
+      kept += c;
+    }
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const char c = kept[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
+        ++i;
+      }
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void checkLines(std::string_view drill, const std::vector<std::string>& expected,
+                std::size_t blockSize) {
+  DrillReader reader = drillReaderForText(drill, blockSize);
+  std::size_t count = 0;
+  while (!drillAtEnd(reader)) {
+    const std::string_view line = readDrillLine(reader);
+    if (count >= expected.size() || line != expected[count]) {
+      fault("line " + std::to_string(count + 1) + " with blocks of " + std::to_string(blockSize) +
+            " reads \"" + std::string(line) + "\"");
+    }
+    ++count;
+  }
+  if (count != expected.size()) {
+    fault("read " + std::to_string(count) + " lines, expected " + std::to_string(expected.size()));
+  }
+}
+
+// Holes that the scan counts: lines that begin with X, and tool lines whose diameter text does.
+int scanHoleCount(const std::vector<std::string>& lines) {
+  int holes = 0;
+  for (const std::string& line : lines) {
+    std::string_view text = line;
+    if (text.starts_with('T')) {
+      text.remove_prefix(1);
+      const std::size_t c = text.find('C');
+      if (c != std::string_view::npos) {
+        text.remove_prefix(c + 1);
+      }
+    }
+    holes += text.starts_with('X') ? 1 : 0;
+  }
+  return holes;
+}
+
+// What the hole pass writes: lines and records up to the first hole line that has no usable Y,
+// and whether there is one.
+struct HolePassCount {
+  int lines = 0;
+  int circles = 0;
+  int labels = 0;
+  bool fails = false;
+};
+
+HolePassCount holePassCount(const std::vector<std::string>& lines, MarkMode markMode) {
+  HolePassCount count;
+  for (const std::string& line : lines) {
+    std::string_view text = line;
+    if (text.starts_with('T')) {
+      count.lines += 3;  // layer, line style, text size
+      text.remove_prefix(1);
+    }
+    if (!text.starts_with('X')) {
+      continue;
+    }
+    const std::string_view afterX = text.substr(1);
+    const std::size_t y = afterX.find('Y');
+    if (y == std::string_view::npos || y == 0 || y + 1 == afterX.size()) {
+      count.fails = true;
+      return count;
+    }
+    count.circles += drawsHoles(markMode) ? 1 : 0;
+    count.labels += drawsLabels(markMode) ? 1 : 0;
+    count.lines += markMode == MarkMode::Both ? 4 : 2;
+  }
+  return count;
+}
+
+// The lines of the output, after checking that every line ends in CR LF and that no other CR,
+// LF, NUL or 26 stands in it.
+std::vector<std::string_view> outputLines(const std::string& output) {
+  std::vector<std::string_view> lines;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const char c = output[i];
+    if (c == '\r') {
+      if (i + 1 == output.size() || output[i + 1] != '\n') {
+        fault("carriage return without line feed in line " + std::to_string(lines.size() + 1));
+      }
+      lines.push_back(std::string_view(output).substr(lineStart, i - lineStart));
+      lineStart = i + 2;
+      ++i;
+    } else if (c == '\n' || c == '\0' || c == kEndOfFileByte) {
+      fault("stray control byte " + std::to_string(c) + " in line " +
+            std::to_string(lines.size() + 1));
+    }
+  }
+  if (lineStart != output.size()) {
+    fault("last line without CR LF");
+  }
+  return lines;
+}
+
+// The document in its parts: the head up to the "{ANNOTATE" line, the hole records, and from
+// the drill table's layer line on the table and the tail.
+struct DocumentParts {
+  std::vector<std::string_view> head;
+  std::vector<std::string_view> holes;
+  std::vector<std::string_view> tableAndTail;
+};
+
+DocumentParts documentParts(const std::vector<std::string_view>& lines) {
+  const auto annotate = std::find(lines.begin(), lines.end(), "{ANNOTATE");
+  if (annotate == lines.end()) {
+    fault("no {ANNOTATE line");
+  }
+  // No hole record is this line: tool layers are named XCL and a number.
+  const auto table = std::find(annotate, lines.end(), "[Ly \"DRLTAB\"]");
+  return {{lines.begin(), annotate + 1}, {annotate + 1, table}, {table, lines.end()}};
+}
+
+int linesStartingWith(const std::vector<std::string_view>& lines, std::string_view start) {
+  return static_cast<int>(std::count_if(
+      lines.begin(), lines.end(), [&](std::string_view line) { return line.starts_with(start); }));
+}
+
+void expectCount(int actual, int expected, std::string_view what) {
+  if (actual != expected) {
+    fault(std::string(what) + ": " + std::to_string(actual) + ", expected " +
+          std::to_string(expected));
+  }
+}
+
+void expectCondition(const RunFailure& failure, std::initializer_list<Condition> allowed,
+                     std::string_view phase) {
+  for (const Condition condition : allowed) {
+    if (failure.condition == condition) {
+      return;
+    }
+  }
+  fault(std::string(phase) + " raised condition " +
+        std::to_string(static_cast<int>(failure.condition)) + " at line " +
+        std::to_string(failure.where.line()));
+}
+
+int definedTools(const ToolTable& tools) {
+  int defined = 0;
+  for (int tool = 1; tool <= kMaxToolNumber; ++tool) {
+    defined += tools[static_cast<std::size_t>(tool)].defined == 1 ? 1 : 0;
+  }
+  return defined;
+}
+
+float totalHoles(const ToolTable& tools) {
+  float holes = 0;
+  for (const ToolRow& row : tools) {
+    holes += row.holeCount;
+  }
+  return holes;
+}
+
+std::string transcript;
+
+// Where the writing of the document ended.
+enum class DocumentEnd { Complete, HolePassFailed, TableFailed };
+
+// The whole document written to memory; a run failure ends it, and may only be the failure
+// that the bytes or the options call for.
+DocumentEnd writeDocument(std::string_view drill, const FuzzOptions& options,
+                          std::string& document) {
+  const ToolTable& tools = toolTable();
+  PdifOutput out;
+  attachPdifMemory(out, document);
+  writeDocumentHead(out, "FUZZ.PDF", options.markMode, tools);
+  DocumentEnd end = DocumentEnd::Complete;
+  try {
+    DrillReader reader = drillReaderForText(drill);
+    runHolePass(reader, out, options.markMode, tools, currentTool());
+    end = DocumentEnd::TableFailed;
+    writeDrillTable(out, options.placement, tools);
+    end = DocumentEnd::Complete;
+    writeDocumentTail(out);
+    return end;
+  } catch (const RunFailure& failure) {
+    if (end == DocumentEnd::TableFailed) {
+      // Only an origin near the end of single precision's range overflows the table.
+      expectCondition(failure, {Condition::Overflow}, "drill table");
+    } else {
+      expectCondition(failure, {Condition::IllegalFunctionCall}, "hole pass");
+      end = DocumentEnd::HolePassFailed;
+    }
+  }
+  closePdifOutput(out);  // what was written before the failure stays
+  return end;
+}
+
+void runPasses(std::string_view drill, const FuzzOptions& options,
+               const std::vector<std::string>& lines, std::size_t blockSize) {
+  resetToolTable();
+  try {
+    DrillReader reader = drillReaderForText(drill, blockSize);
+    scanToolLines(reader);
+  } catch (const RunFailure& failure) {
+    expectCondition(failure, {Condition::SubscriptOutOfRange, Condition::Overflow}, "tool scan");
+    return;
+  }
+  if (totalHoles(toolTable()) != static_cast<float>(scanHoleCount(lines))) {
+    fault("scan counted " + std::to_string(totalHoles(toolTable())) + " holes, expected " +
+          std::to_string(scanHoleCount(lines)));
+  }
+  printToolSummary(options.markMode);
+
+  std::string document;
+  const DocumentEnd end = writeDocument(drill, options, document);
+  const DocumentParts parts = documentParts(outputLines(document));
+  const int defined = definedTools(toolTable());
+  expectCount(linesStartingWith(parts.head, "\"XCL"), drawsHoles(options.markMode) ? defined : 0,
+              "layer list entries");
+
+  const HolePassCount expected = holePassCount(lines, options.markMode);
+  if (expected.fails != (end == DocumentEnd::HolePassFailed)) {
+    fault(expected.fails ? "hole pass took a hole line without a usable Y"
+                         : "hole pass failed on a file without a bad hole line");
+  }
+  expectCount(static_cast<int>(parts.holes.size()), expected.lines, "hole pass lines");
+  expectCount(linesStartingWith(parts.holes, "{C "), expected.circles, "hole circles");
+  expectCount(linesStartingWith(parts.holes, "{T \""), expected.labels, "tool labels");
+  if (end == DocumentEnd::Complete) {
+    const auto tableLines =
+        static_cast<std::size_t>(kTableFixedLines + kTableLinesPerTool * defined);
+    if (parts.tableAndTail.size() <= tableLines ||
+        parts.tableAndTail[tableLines] != "}") {  // the tail closes {ANNOTATE first
+      fault("drill table of " + std::to_string(defined) + " tools is not " +
+            std::to_string(tableLines) + " lines");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drillpdif::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  using namespace drillpdif;
+  platform::platformHooks().transcript = &fuzz::transcript;
+  platform::platformHooks().fixedClock = platform::LocalTime{1996, 3, 29, 14, 5, 9.5};
+  fillTemplateRows();
+  buildTimeStamp();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace drillpdif::fuzz;
+  drillpdif::fuzz::transcript.clear();
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  FuzzOptions options;
+  const std::string_view drill = readOptions(input, options);
+  const std::vector<std::string> lines = referenceLines(drill);
+  // Small blocks put block boundaries inside lines and between CR and LF.
+  const std::size_t blockSize = 1 + drill.size() % 64;
+  checkLines(drill, lines, blockSize);
+  runPasses(drill, options, lines, blockSize);
+  return 0;
+}
