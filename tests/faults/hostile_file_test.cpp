@@ -22,6 +22,7 @@
 
 #include "directory_contents.h"
 #include "fault_run.h"
+#include "pdif_growth.h"
 
 #ifndef HOSTILE_SIZE_DIVISOR
 #define HOSTILE_SIZE_DIVISOR 1
@@ -124,121 +125,6 @@ std::vector<GrowingFile> growingFiles() {
        "\xef\xbb\xbf; Bohrungen \xc2\xb0 \xe9\xe8\xff\r\n" + garbageLines(4096, 11, 128),
        "X012345Y067890\r\n", 16384, unitIsTheLine},
   };
-}
-
-// A PDIF file as head, unit repeated, tail; found from the files of one and two units.
-struct Repetition {
-  std::string head;  // holds the first unit's records
-  std::string unit;
-  std::string tail;
-};
-
-std::optional<Repetition> repetitionOf(const std::string& once, const std::string& twice) {
-  if (twice.size() < once.size()) {
-    return std::nullopt;
-  }
-  const std::size_t unitSize = twice.size() - once.size();
-  // The head holds the time stamp line, which the comparison allows to differ.
-  const std::size_t timeStamp = once.find(kTimeStampLine);
-  if (timeStamp == std::string::npos) {
-    return std::nullopt;
-  }
-  for (std::size_t end = std::max(unitSize, timeStamp + kTimeStampLine.size()); end <= once.size();
-       ++end) {
-    const std::string_view unit = std::string_view(once).substr(end - unitSize, unitSize);
-    if (twice.compare(0, end, once, 0, end) == 0 &&
-        twice.compare(end, unitSize, unit.data(), unitSize) == 0 &&
-        twice.compare(end + unitSize, std::string::npos, once, end) == 0) {
-      return Repetition{once.substr(0, end), std::string(unit), once.substr(end)};
-    }
-  }
-  return std::nullopt;
-}
-
-// Reads a file in large blocks and compares it with expected pieces in order.
-class FileComparison {
- public:
-  explicit FileComparison(const fs::path& path) : in_(path, std::ios::binary) {}
-
-  void skip(std::size_t count) {
-    while (count > 0 && fill()) {
-      const std::size_t taken = std::min(count, filled_ - next_);
-      next_ += taken;
-      count -= taken;
-      offset_ += taken;
-    }
-  }
-  // False, once and for good, at the first byte that differs.
-  bool expect(std::string_view piece) {
-    while (!piece.empty() && difference_ == 0) {
-      if (!fill()) {
-        difference_ = offset_ + 1;
-        break;
-      }
-      const std::size_t length = std::min(piece.size(), filled_ - next_);
-      const auto [ours, theirs] =
-          std::mismatch(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(length),
-                        buffer_.begin() + static_cast<std::ptrdiff_t>(next_));
-      if (ours != piece.begin() + static_cast<std::ptrdiff_t>(length)) {
-        difference_ = offset_ + static_cast<std::size_t>(ours - piece.begin()) + 1;
-        break;
-      }
-      next_ += length;
-      offset_ += length;
-      piece.remove_prefix(length);
-    }
-    return difference_ == 0;
-  }
-  bool atEnd() { return !fill(); }
-  // 0 when everything matched; otherwise the offset of the first difference, plus 1.
-  std::size_t difference() const { return difference_; }
-  std::size_t offset() const { return offset_; }
-
- private:
-  bool fill() {
-    if (next_ < filled_) {
-      return true;
-    }
-    in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    filled_ = static_cast<std::size_t>(in_.gcount());
-    next_ = 0;
-    return filled_ > 0;
-  }
-
-  std::ifstream in_;
-  std::vector<char> buffer_ = std::vector<char>(std::size_t{1} << 20);
-  std::size_t filled_ = 0;
-  std::size_t next_ = 0;
-  std::size_t offset_ = 0;
-  std::size_t difference_ = 0;
-};
-
-// Whether the PDIF file is head, the unit `more` more times, and tail; the time stamp line may
-// say another minute.
-testing::AssertionResult isRepetition(const fs::path& path, const Repetition& expected,
-                                      std::int64_t more) {
-  std::string start(std::size_t{1} << 16, '\0');
-  {
-    std::ifstream in(path, std::ios::binary);
-    in.read(start.data(), static_cast<std::streamsize>(start.size()));
-    start.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  const std::string maskedStart = withoutTimeStamp(start);
-  if (maskedStart.compare(0, expected.head.size(), expected.head) != 0) {
-    return testing::AssertionFailure() << "the head differs from the smaller files' head";
-  }
-  FileComparison file(path);
-  file.skip(expected.head.size() + (start.size() - maskedStart.size()));
-  for (std::int64_t unit = 0; unit < more && file.expect(expected.unit); ++unit) {
-  }
-  file.expect(expected.tail);
-  if (file.difference() != 0) {
-    return testing::AssertionFailure() << "first difference at byte " << file.difference() - 1;
-  }
-  if (!file.atEnd()) {
-    return testing::AssertionFailure() << "more bytes follow the tail at byte " << file.offset();
-  }
-  return testing::AssertionSuccess();
 }
 
 void writeGrowingFile(const fs::path& path, const GrowingFile& file, std::int64_t count) {
