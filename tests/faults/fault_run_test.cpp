@@ -75,6 +75,10 @@ struct FullDiskCase {
   FullDisk kind;
 };
 
+void PrintTo(const FullDiskCase& fullDisk, std::ostream* out) {
+  *out << fullDisk.label;
+}
+
 class DiskFills : public FaultRun, public testing::WithParamInterface<FullDiskCase> {
  protected:
   void TearDown() override {
