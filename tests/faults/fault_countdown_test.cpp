@@ -8,8 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -17,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "directory_contents.h"
 #include "driver/console_session_test.h"
 #include "driver/run_driver.h"
 #include "driver/run_error.h"
@@ -31,6 +30,8 @@ using drillpdif::RunFailure;
 using drillpdif::testing::ConsoleSession;
 using drillpdif::testing::Screen;
 using drillpdif::testing::TemporaryDirectory;
+using fault_test::contentsOf;
+using fault_test::readBytes;
 
 constexpr std::string_view kUnexpectedMessage = "An unexpected FATAL error has occurred.";
 constexpr std::string_view kOldOutput = "an older PDIF file of the same name\r\n";
@@ -100,22 +101,6 @@ std::vector<Scenario> scenarios() {
        false,
        {Condition::DiskFull, Condition::DeviceIoError}},
   };
-}
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every file under the directory with its bytes.
-std::map<std::string, std::string> contentsOf(const fs::path& directory) {
-  std::map<std::string, std::string> contents;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(directory)) {
-    if (entry.is_regular_file()) {
-      contents[fs::relative(entry.path(), directory).string()] = readBytes(entry.path());
-    }
-  }
-  return contents;
 }
 
 std::set<int> openDescriptors() {

@@ -261,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(Files, GrowingDrillFile,
                            return name;
                          });
 
-// Random bytes of every value: the run may fail on a line that looks like a tool or a hole line,
-// or convert what it can read; either way it ends as the system says.
+// Random bytes of every value but the end-of-file byte: the run may fail on a line that looks like
+// a tool or a hole line, or convert what it can read; either way it ends as the system says.
 TEST_F(HostileFile, BinaryGarbageEndsOnAFailureScreenOrWithACompleteFile) {
   const std::string messages[] = {std::string(kUnexpectedMessage),
                                   "The specified file does not exist.",
@@ -285,7 +285,10 @@ TEST_F(HostileFile, BinaryGarbageEndsOnAFailureScreenOrWithACompleteFile) {
     std::mt19937 random(seed);
     std::string garbage(kGarbageSize, '\0');
     for (char& c : garbage) {
-      c = static_cast<char>(random() & 0xff);
+      // Byte 26 would end the file within its first few hundred bytes.
+      do {
+        c = static_cast<char>(random() & 0xff);
+      } while (c == 26);
     }
     std::ofstream(where / "BOARD.DRL", std::ios::binary) << garbage;
     const MeasuredRun run = runOn(where, "");
@@ -293,6 +296,8 @@ TEST_F(HostileFile, BinaryGarbageEndsOnAFailureScreenOrWithACompleteFile) {
     EXPECT_LT(run.peakMemory,
               kLineMultiple * static_cast<std::int64_t>(kGarbageSize) + kMemoryAllowance);
     const std::string output = readBytes(where / "BOARD.PDF");
+    RecordProperty("seed_" + std::to_string(seed),
+                   run.fatalScreen ? run.rows[0] : "complete PDIF file");
     if (run.fatalScreen) {
       EXPECT_NE(std::find(std::begin(messages), std::end(messages), run.rows[0]),
                 std::end(messages))
