@@ -5,24 +5,28 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace drillpdif {
 namespace {
-
-constexpr char kEndOfFileByte = 26;  // Ctrl-Z: the file ends here, whatever follows
 
 // Makes a byte available at reader.next unless the source is exhausted.
 bool fillBlock(DrillReader& reader) {
   while (reader.next == reader.filled && !reader.sourceDone) {
     reader.next = 0;
-    if (reader.block) {
-      reader.filled = platform::readFile(reader.file, reader.block.get(), reader.blockSize);
+    char* block = reader.block.get();
+    if (reader.memory.data() == nullptr) {
+      reader.filled = platform::readFile(reader.file, block, reader.blockSize);
       reader.sourceDone = reader.filled == 0;
     } else {
-      reader.window = reader.memory.data();
       reader.filled = std::min(reader.blockSize, reader.memory.size());
+      std::memcpy(block, reader.memory.data(), reader.filled);
       reader.memory.remove_prefix(reader.filled);
       reader.sourceDone = reader.memory.empty();
     }
+    std::memset(block + reader.filled, 0, kDrillLinePadding);
   }
   return reader.next < reader.filled;
 }
@@ -31,45 +35,136 @@ bool isStopByte(char c) {
   return c == '\r' || c == '\n' || c == '\0' || c == kEndOfFileByte;
 }
 
-// Every stop byte is below 32: a word is passed over at once unless it holds a control byte,
-// and the lowest flagged byte is the first one below 32 (the flags above it may be false).
+// How far a line runs in the block: its first stop byte (or the block's end), and the first mark
+// byte before that. A mark that is itself a stop byte is never found.
+struct LineScan {
+  const char* stop = nullptr;
+  const char* mark = nullptr;
+};
+
+// One byte of the scan: true when it stops the line.
+bool scanByte(const char* at, char mark, LineScan& scan) {
+  if (isStopByte(*at)) {
+    scan.stop = at;
+    return true;
+  }
+  if (*at == mark && scan.mark == nullptr) {
+    scan.mark = at;
+  }
+  return false;
+}
+
+// Every stop byte is below 32: a word is passed over at once unless it holds a control byte
+// (or a byte close to the mark, in the word xor the mark); the flags may also mark a few others.
 std::uint64_t controlByteFlags(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   return (word - kOnes * 32) & ~word & kHighBits;
 }
 
-const char* findStopByte(const char* begin, const char* end) {
-  const char* at = begin;
+// Eight bytes at a time, then byte by byte: the portable scan, and the tail of the block.
+void scanWords(const char* at, const char* end, char mark, LineScan& scan) {
+  const std::uint64_t markWord = 0x0101010101010101ULL * static_cast<unsigned char>(mark);
   while (end - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    const std::uint64_t flags = controlByteFlags(word);
-    if (flags == 0) {
+    if ((controlByteFlags(word) | controlByteFlags(word ^ markWord)) != 0) {
+      for (const char* wordEnd = at + 8; at != wordEnd; ++at) {
+        if (scanByte(at, mark, scan)) {
+          return;
+        }
+      }
+    } else {
       at += 8;
-      continue;
-    }
-    const char* wordEnd = at + 8;
-    if constexpr (std::endian::native == std::endian::little) {
-      at += std::countr_zero(flags) / 8;  // the lowest bits hold the first byte
-    }
-    while (at != wordEnd && !isStopByte(*at)) {
-      ++at;  // a tab or another control byte that belongs to the line
-    }
-    if (at != wordEnd) {
-      return at;
     }
   }
-  while (at != end && !isStopByte(*at)) {
-    ++at;
+  for (; at != end; ++at) {
+    if (scanByte(at, mark, scan)) {
+      return;
+    }
   }
-  return at;
+  scan.stop = end;
+}
+
+#ifdef __SSE2__
+// Sixteen bytes at a time while they lie before end: true when the stop byte was found; at is
+// left on the first byte not looked at.
+[[gnu::always_inline]] inline bool scanGroups(const char*& at, const char* end, char mark,
+                                              LineScan& scan) {
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i nuls = _mm_setzero_si128();
+  const __m128i endsOfFile = _mm_set1_epi8(kEndOfFileByte);
+  const __m128i marks = _mm_set1_epi8(mark);
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, feeds)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, nuls), _mm_cmpeq_epi8(bytes, endsOfFile)));
+    const auto stopBits = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    auto markBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marks)));
+    if (stopBits != 0) {
+      markBits &= (1u << std::countr_zero(stopBits)) - 1;  // only the marks before the stop
+    }
+    if (markBits != 0 && scan.mark == nullptr) {
+      scan.mark = at + std::countr_zero(markBits);
+    }
+    if (stopBits != 0) {
+      scan.stop = at + std::countr_zero(stopBits);
+      return true;
+    }
+  }
+  return false;
+}
+#endif
+
+[[gnu::always_inline]] inline LineScan scanLine(const char* begin, const char* end, char mark) {
+  LineScan scan;
+  const char* at = begin;
+#ifdef __SSE2__
+  if (scanGroups(at, end, mark, scan)) {
+    return scan;
+  }
+#endif
+  scanWords(at, end, mark, scan);
+  return scan;
+}
+
+// A line that lies whole in the block, with a terminator that the block decides, is handed out
+// where it stands. Not one that runs to the block's end or holds a NUL, nor one that ends in a CR
+// with the block's end or a NUL after it, where an LF may still follow.
+[[gnu::always_inline]] inline bool takeLineInBlock(DrillReader& reader, char mark,
+                                                   std::string_view& text, std::size_t& markAt) {
+  const char* begin = reader.block.get() + reader.next;
+  const char* end = reader.block.get() + reader.filled;
+  const LineScan scan = scanLine(begin, end, mark);
+  const char* after = scan.stop;
+  if (after == end || *after == '\0') {
+    return false;
+  }
+  if (*after == '\n') {
+    ++after;
+  } else if (*after == '\r') {
+    ++after;
+    if (after == end || *after == '\0') {
+      return false;
+    }
+    if (*after == '\n') {
+      ++after;
+    }
+  }
+  // An end-of-file byte stays, so that drillAtEnd sees it.
+  text = std::string_view(begin, static_cast<std::size_t>(scan.stop - begin));
+  markAt =
+      scan.mark == nullptr ? std::string_view::npos : static_cast<std::size_t>(scan.mark - begin);
+  reader.next = static_cast<std::size_t>(after - reader.block.get());
+  return true;
 }
 
 // The next byte that is not NUL, without taking it; false at the end of the source.
 bool peekByte(DrillReader& reader, char& byte) {
   while (fillBlock(reader)) {
-    byte = reader.window[reader.next];
+    byte = reader.block[reader.next];
     if (byte != '\0') {
       return true;
     }
@@ -78,7 +173,7 @@ bool peekByte(DrillReader& reader, char& byte) {
   return false;
 }
 
-// A CR LF is one terminator even when a block boundary falls between the two.
+// A CR LF is one terminator even when a block boundary or NUL bytes fall between the two.
 void takeLineFeedAfterReturn(DrillReader& reader) {
   char byte = 0;
   if (peekByte(reader, byte) && byte == '\n') {
@@ -86,66 +181,86 @@ void takeLineFeedAfterReturn(DrillReader& reader) {
   }
 }
 
+// Any other line is gathered in reader.line, block after block, without its NUL bytes.
+std::string_view gatherDrillLine(DrillReader& reader) {
+  reader.line.clear();
+  while (fillBlock(reader)) {
+    const char* begin = reader.block.get() + reader.next;
+    const char* end = reader.block.get() + reader.filled;
+    const char* stop = scanLine(begin, end, '\0').stop;
+    reader.line.append(begin, stop);
+    reader.next = static_cast<std::size_t>(stop - reader.block.get());
+    if (stop == end) {
+      continue;
+    }
+    const char byte = *stop;
+    if (byte == '\0') {
+      ++reader.next;
+      continue;
+    }
+    if (byte == '\n') {
+      ++reader.next;
+    } else if (byte == '\r') {
+      ++reader.next;
+      takeLineFeedAfterReturn(reader);
+    }
+    break;  // an end-of-file byte stays, so that drillAtEnd sees it
+  }
+  const std::size_t size = reader.line.size();
+  reader.line.append(kDrillLinePadding, '\0');
+  return std::string_view(reader.line.data(), size);
+}
+
+DrillReader readerWithBlock(std::size_t blockSize) {
+  DrillReader reader;
+  reader.blockSize = blockSize;
+  reader.block = std::make_unique_for_overwrite<char[]>(blockSize + kDrillLinePadding);
+  return reader;
+}
+
 }  // namespace
 
 DrillReader drillReaderForFile(platform::FileHandle file) {
-  DrillReader reader;
+  DrillReader reader = readerWithBlock(kDrillBlockSize);
   reader.file = file;
-  reader.block = std::make_unique_for_overwrite<char[]>(kDrillBlockSize);
-  reader.window = reader.block.get();
   return reader;
 }
 
 DrillReader drillReaderForText(std::string_view text, std::size_t blockSize) {
-  DrillReader reader;
-  reader.memory = text;
-  reader.blockSize = blockSize == 0 ? 1 : blockSize;
+  // The block need not be larger than the text; an empty text still has a non-null view, which
+  // marks the reader as one over text.
+  const std::size_t size = std::max<std::size_t>(1, std::min(blockSize, text.size()));
+  DrillReader reader = readerWithBlock(size);
+  reader.memory = text.data() == nullptr ? std::string_view("") : text;
   return reader;
 }
 
-bool drillAtEnd(DrillReader& reader) {
+bool drillAtEndOfBlock(DrillReader& reader) {
   char byte = 0;
   return !peekByte(reader, byte) || byte == kEndOfFileByte;
 }
 
-std::string_view readDrillLine(DrillReader& reader) {
-  // A line that lies whole in the block is handed out where it stands; one that spans blocks or
-  // holds a NUL is gathered in reader.line.
-  reader.line.clear();
-  bool gathered = false;
-  while (fillBlock(reader)) {
-    const char* begin = reader.window + reader.next;
-    const char* end = reader.window + reader.filled;
-    const char* stop = findStopByte(begin, end);
-    reader.next = static_cast<std::size_t>(stop - reader.window);
-    if (stop == end || *stop == '\0') {
-      reader.line.append(begin, stop);
-      gathered = true;
-      reader.next += stop == end ? 0 : 1;
-      continue;
-    }
-    std::string_view text(begin, static_cast<std::size_t>(stop - begin));
-    if (gathered) {
-      text = reader.line.append(text);
-    }
-    if (*stop == '\n') {
-      ++reader.next;
-    } else if (*stop == '\r') {
-      ++reader.next;
-      if (reader.next < reader.filled && reader.window[reader.next] == '\n') {
-        ++reader.next;
-      } else if (reader.next == reader.filled || reader.window[reader.next] == '\0') {
-        // The LF may follow in the next block, which replaces this one: keep the line first.
-        if (!gathered) {
-          text = reader.line.assign(text);
-        }
-        takeLineFeedAfterReturn(reader);
-      }
-    }
-    // An end-of-file byte stays, so that drillAtEnd sees it.
+std::string_view readDrillLine(DrillReader& reader, char mark, std::size_t& markAt) {
+  std::string_view text;
+  if (takeLineInBlock(reader, mark, text, markAt)) {
     return text;
   }
-  return reader.line;
+  text = gatherDrillLine(reader);
+  markAt = text.find(mark);  // a gathered line holds no stop byte, so no stop byte is found
+  return text;
+}
+
+std::string_view readDrillLine(DrillReader& reader) {
+  std::size_t unused = 0;
+  return readDrillLine(reader, '\0', unused);  // NUL is a stop byte: nothing more is looked for
+}
+
+void skipDrillLine(DrillReader& reader) {
+  std::string_view text;
+  std::size_t markAt = 0;
+  if (!takeLineInBlock(reader, '\0', text, markAt)) {
+    gatherDrillLine(reader);
+  }
 }
 
 }  // namespace drillpdif

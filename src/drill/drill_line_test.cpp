@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -89,6 +91,96 @@ TEST(ReadDrillLine, GivesTheSameLinesForEveryBlockSize) {
           << testCase.label << ", block size " << blockSize;
     }
   }
+}
+
+// Each line ends exactly where the reader's padding begins at least once here (the end of the
+// text, the end of a block); the sanitizer build fails if the promised bytes are not there.
+TEST(ReadDrillLine, EveryLineIsFollowedByItsPadding) {
+  for (const auto& testCase : kLineCases) {
+    for (std::size_t blockSize = 1; blockSize <= testCase.text.size() + 1; ++blockSize) {
+      DrillReader reader = drillReaderForText(testCase.text, blockSize);
+      while (!drillAtEnd(reader)) {
+        const std::string_view line = readDrillLine(reader);
+        std::string copy(line.size() + kDrillLinePadding, '\0');
+        std::memcpy(copy.data(), line.data(), copy.size());  // the line and its padding
+        EXPECT_EQ(std::string_view(copy).substr(0, line.size()), line)
+            << testCase.label << ", block size " << blockSize;
+      }
+    }
+  }
+}
+
+struct MarkCase {
+  const char* label;
+  std::string_view text;
+  std::vector<std::size_t> marks;  // per line, where its first Y lies
+};
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+const MarkCase kMarkCases[] = {
+    {"hole lines", "X012345Y067890\r\nX1Y2\r\n"sv, {7, 2}},
+    {"none, or first on the line", "X012345\r\nY1\r\n\r\nYY\r\n"sv, {kNone, 0, kNone, 0}},
+    {"a Y after the line end belongs to the next line", "X1\r\nY2\nX3\rY4"sv, {kNone, 0, kNone, 0}},
+    {"far into a long line", "0123456789abcdefghijklmnopqrstuvwxyzY\r\nX"sv, {36, kNone}},
+    {"the first of several, past the first sixteen bytes", "X0123456789abcdefY1Y2Y3\r\n"sv, {17}},
+    {"lower case is another byte", "Xy1Y2\r\n"sv, {3}},
+    {"after a NUL the line is gathered",
+     "X0\0"
+     "11111Y022222\r\n"sv,
+     {7}},
+    {"a Ctrl-Z ends the line before its Y",
+     "X1\x1a"
+     "Y2"sv,
+     {kNone}},
+};
+
+// The mark is found in the one pass over each line, however the blocks cut the lines.
+TEST(ReadDrillLine, FindsTheFirstMarkOfEachLine) {
+  for (const auto& testCase : kMarkCases) {
+    for (std::size_t blockSize = 1; blockSize <= testCase.text.size() + 1; ++blockSize) {
+      DrillReader reader = drillReaderForText(testCase.text, blockSize);
+      std::vector<std::size_t> marks;
+      while (!drillAtEnd(reader)) {
+        std::size_t markAt = 0;
+        readDrillLine(reader, 'Y', markAt);
+        marks.push_back(markAt);
+      }
+      EXPECT_EQ(marks, testCase.marks) << testCase.label << ", block size " << blockSize;
+    }
+  }
+}
+
+// Skipped lines are taken exactly as read ones, so the lines between them come out the same.
+TEST(ReadDrillLine, SkippedLinesLeaveTheOthersAsTheyWere) {
+  for (const auto& testCase : kLineCases) {
+    Lines everyOther;
+    for (std::size_t i = 1; i < testCase.lines.size(); i += 2) {
+      everyOther.push_back(testCase.lines[i]);
+    }
+    for (std::size_t blockSize = 1; blockSize <= testCase.text.size() + 1; ++blockSize) {
+      DrillReader reader = drillReaderForText(testCase.text, blockSize);
+      Lines lines;
+      for (bool skip = true; !drillAtEnd(reader); skip = !skip) {
+        if (skip) {
+          skipDrillLine(reader);
+        } else {
+          lines.emplace_back(readDrillLine(reader));
+        }
+      }
+      EXPECT_EQ(lines, everyOther) << testCase.label << ", block size " << blockSize;
+    }
+  }
+}
+
+TEST(ReadDrillLine, LineStartIsTheFirstByteAfterNulBytes) {
+  DrillReader reader = drillReaderForText("\0\0X1Y2\r\n\0\r\nT1"sv, 3);
+  std::string starts;
+  while (!drillAtEnd(reader)) {
+    starts += drillLineStart(reader);
+    skipDrillLine(reader);
+  }
+  EXPECT_EQ(starts, "X\rT");
 }
 
 TEST(ReadDrillLine, ReadsALineLongerThanManyBlocks) {

@@ -1,5 +1,7 @@
 #include "drill/hole_pass.h"
 
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "pdif/document_skeleton.h"
@@ -9,11 +11,30 @@
 namespace drillpdif {
 namespace {
 
+constexpr std::string_view kLineEnd = "\r\n";
+
+// A fixed text of the hole records, and its start in a block that is copied whole: the texts are
+// far shorter than the block but for the most unusual tool texts.
+constexpr std::size_t kFixedTextRoom = 64;
+struct FixedText {
+  std::string text;
+  std::array<char, kFixedTextRoom> block{};
+};
+
+// The records of one hole: fixed texts with the hole's "x y" between each two of them.
+struct HoleRecords {
+  std::array<FixedText, 3> texts;
+  std::size_t count = 0;
+  std::size_t fixedSize = 0;
+  bool fitsRoom = true;  // every text fits kFixedTextRoom
+};
+
 // What the records of the current tool share; made once per tool line, not per hole.
 struct ToolRecords {
   std::string layerLine;  // [Ly "XCL<tool>"], empty until the pass meets a tool line
   std::string labelText;  // the tool number as the label shows it
   std::string_view radiusText;
+  HoleRecords holes;
 };
 
 const ToolRow& rowOf(const ToolTable& tools, float toolNumber) {
@@ -24,9 +45,38 @@ const ToolRow& rowOf(const ToolTable& tools, float toolNumber) {
   return tools[static_cast<std::size_t>(row)];
 }
 
-void selectTool(ToolRecords& records, const ToolRow& tool, float toolNumber) {
+// The records of a hole per markMode, each on its own line; a record that holds the hole's
+// coordinates ends one fixed text and begins the next.
+void makeHoleRecords(ToolRecords& records, MarkMode markMode) {
+  HoleRecords& holes = records.holes;
+  holes = HoleRecords{};
+  auto& texts = holes.texts;
+  std::size_t count = 1;
+  if (drawsHoles(markMode)) {
+    texts[count - 1].text += "{C ";  // circle: centre, radius
+    texts[count++].text.append(" ").append(records.radiusText).append("}").append(kLineEnd);
+  }
+  if (drawsLabels(markMode)) {
+    texts[count - 1].text.append(labelLayerText).append(kLineEnd);
+    texts[count - 1].text.append("{T \"").append(records.labelText).append("\" ");  // text at a
+                                                                                    // point
+    texts[count++].text.append("}").append(kLineEnd);
+  }
+  if (drawsHoles(markMode)) {
+    texts[count - 1].text.append(records.layerLine).append(kLineEnd);  // back to the tool's layer
+  }
+  holes.count = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    holes.fixedSize += texts[i].text.size();
+    holes.fitsRoom = holes.fitsRoom && texts[i].text.size() <= kFixedTextRoom;
+    texts[i].text.copy(texts[i].block.data(), kFixedTextRoom);
+  }
+}
+
+void selectTool(ToolRecords& records, const ToolRow& tool, float toolNumber, MarkMode markMode) {
   records.labelText = trimmedNumberText(toolNumber);
   records.radiusText = tool.radiusText;
+  makeHoleRecords(records, markMode);
 }
 
 // [Ly ...] switches the layer, [Ls ...][Wd ...] sets the line style, [Ts ...] the label text
@@ -39,35 +89,77 @@ void writeToolAttributes(PdifOutput& out, MarkMode markMode, const ToolRecords& 
   writeLine(out, {"[Ts ", trimmedNumberText(size), "]", labelStyleText});
 }
 
-// Leading zeros go, but a sign or point in front keeps them; nothing left reads "0".
-std::string_view coordinateText(std::string_view text) {
-  const std::size_t first = text.find_first_not_of('0');
-  return first == std::string_view::npos ? std::string_view("0") : text.substr(first);
-}
+// "0" with room after it, to be copied like a coordinate in the line.
+constexpr std::array<char, kDrillLinePadding> kZeroCoordinate = {'0'};
 
-// The text after the "X" of a hole line. Each coordinate is copied as text less its last
-// character, which turns ten-thousandths of an inch with leading zeros into whole mils cut toward
-// zero (012345 gives 1234). Raises IllegalFunctionCall when there is no "Y", when the "Y" comes
-// first, or when nothing follows it.
-void writeHole(PdifOutput& out, MarkMode markMode, const ToolRecords& records,
-               std::string_view afterX) {
-  const std::size_t yAt = afterX.find('Y');
-  if (yAt == std::string_view::npos || yAt == 0 || yAt + 1 == afterX.size()) {
+// A coordinate is copied as text less its last character, which turns ten-thousandths of an inch
+// with leading zeros into whole mils cut toward zero (012345 gives 1234). Then leading zeros go,
+// but a sign or point in front keeps them; nothing left reads "0". Text with no last character
+// to drop (a negative length) raises IllegalFunctionCall.
+std::string_view coordinateText(std::string_view text) {
+  if (text.empty()) {
     raiseFailure(Condition::IllegalFunctionCall);
   }
-  const std::string_view x = coordinateText(afterX.substr(0, yAt - 1));
-  const std::string_view afterY = afterX.substr(yAt + 1);
-  const std::string_view y = coordinateText(afterY.substr(0, afterY.size() - 1));
-  if (drawsHoles(markMode)) {
-    writeLine(out, {"{C ", x, " ", y, " ", records.radiusText, "}"});  // circle: centre, radius
+  text.remove_suffix(1);
+  while (!text.empty() && text.front() == '0') {
+    text.remove_prefix(1);
   }
-  if (drawsLabels(markMode)) {
-    writeLine(out, {labelLayerText});
-    writeLine(out, {"{T \"", records.labelText, "\" ", x, " ", y, "}"});  // text at a point
+  return text.empty() ? std::string_view(kZeroCoordinate.data(), 1) : text;
+}
+
+// A coordinate lies in a drill line or in kZeroCoordinate, with kDrillLinePadding readable bytes
+// from its start: a short one goes as one block of that size.
+char* copyCoordinate(char* at, std::string_view text) {
+  if (text.size() <= kDrillLinePadding) {
+    std::memcpy(at, text.data(), kDrillLinePadding);
+  } else {
+    std::memcpy(at, text.data(), text.size());
   }
-  if (drawsHoles(markMode)) {
-    writeLine(out, {records.layerLine});  // back to the tool's layer after the label
+  return at + text.size();
+}
+
+char* copyFixedText(char* at, const FixedText& fixed) {
+  std::memcpy(at, fixed.block.data(), kFixedTextRoom);
+  return at + fixed.text.size();
+}
+
+// The records straight into the output buffer; each copy may run past its text by a block.
+void writeHoleRecords(PdifOutput& out, const HoleRecords& holes, std::string_view x,
+                      std::string_view y) {
+  const std::size_t size = holes.fixedSize + (holes.count - 1) * (x.size() + 1 + y.size());
+  const std::size_t room = size + kFixedTextRoom;
+  if (!holes.fitsRoom || room > kPdifReserveLimit) {
+    // Long coordinates or long texts: piece by piece.
+    writeItem(out, holes.texts[0].text, ItemEnd::Join);
+    for (std::size_t i = 1; i < holes.count; ++i) {
+      writeItem(out, x, ItemEnd::Join);
+      writeItem(out, " ", ItemEnd::Join);
+      writeItem(out, y, ItemEnd::Join);
+      writeItem(out, holes.texts[i].text, ItemEnd::Join);
+    }
+    return;
   }
+  char* at = copyFixedText(reservePdifBytes(out, room), holes.texts[0]);
+  for (std::size_t i = 1; i < holes.count; ++i) {
+    at = copyCoordinate(at, x);
+    *at++ = ' ';
+    at = copyCoordinate(at, y);
+    at = copyFixedText(at, holes.texts[i]);
+  }
+  commitPdifLines(out, at);
+}
+
+// A hole line from its "X", and where its first "Y" lies. The X text runs from the "X" to the
+// "Y", the Y text from the "Y" to the end of the line: a hole line without a "Y", with the "Y"
+// first or with nothing after it raises IllegalFunctionCall.
+void writeHole(PdifOutput& out, const ToolRecords& records, std::string_view line,
+               std::size_t yAt) {
+  if (yAt == std::string_view::npos) {
+    raiseFailure(Condition::IllegalFunctionCall);
+  }
+  const std::string_view x = coordinateText(line.substr(1, yAt - 1));
+  const std::string_view y = coordinateText(line.substr(yAt + 1));
+  writeHoleRecords(out, records.holes, x, y);
 }
 
 }  // namespace
@@ -76,19 +168,26 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
                  float startTool) {
   // Holes before the first tool line of this pass belong to the tool that the scan ended on.
   ToolRecords records;
-  selectTool(records, rowOf(tools, startTool), startTool);
+  selectTool(records, rowOf(tools, startTool), startTool, markMode);
   while (!drillAtEnd(reader)) {
-    std::string_view text = readDrillLine(reader);
-    if (text.starts_with('T')) {
-      text.remove_prefix(1);  // unlike the scan, the tool text is not cut at "C"
+    const char first = drillLineStart(reader);
+    if (first == 'X') {
+      std::size_t yAt = 0;
+      const std::string_view line = readDrillLine(reader, 'Y', yAt);
+      writeHole(out, records, line, yAt);
+    } else if (first == 'T') {
+      // Unlike the scan, the tool text is not cut at "C".
+      const std::string_view text = readDrillLine(reader).substr(1);
       const float toolNumber = toSingle(textValue(text));
       const ToolRow& tool = rowOf(tools, toolNumber);
-      selectTool(records, tool, toolNumber);
       records.layerLine.assign("[Ly ").append(tool.layerName).append("]");
+      selectTool(records, tool, toolNumber, markMode);
       writeToolAttributes(out, markMode, records, tool);
-    }
-    if (text.starts_with('X')) {
-      writeHole(out, markMode, records, text.substr(1));
+      if (text.starts_with('X')) {
+        writeHole(out, records, text, text.find('Y'));
+      }
+    } else {
+      skipDrillLine(reader);
     }
   }
 }

@@ -23,12 +23,13 @@ class HolePass : public ::testing::Test {
     scanToolLines(reader);
   }
 
-  std::string holeRecords(std::string_view drillText, MarkMode markMode) {
+  std::string holeRecords(std::string_view drillText, MarkMode markMode,
+                          std::size_t blockSize = kDrillBlockSize) {
     scan(drillText);
     std::string written;
     PdifOutput out;
     attachPdifMemory(out, written);
-    DrillReader reader = drillReaderForText(drillText);
+    DrillReader reader = drillReaderForText(drillText, blockSize);
     runHolePass(reader, out, markMode, toolTable(), currentTool());
     closePdifOutput(out);
     return written;
@@ -142,6 +143,9 @@ TEST_F(HolePass, CopiesCoordinatesAsText) {
       {"X012345Y067890 ", "{C 1234 67890 18}"},
       {"X012345 Y067890", "{C 12345 6789 18}"},
       {"X1Y2Y3", "{C 0 2Y 18}"},
+      {"X0012345678901234567890Y00987654321098765432100",
+       "{C 1234567890123456789 98765432109876543210 18}"},
+      {"X12345678901234567Y1234567890123456", "{C 1234567890123456 123456789012345 18}"},
   };
   for (const auto& testCase : cases) {
     const std::string drillText = "T01C0.035\r\n" + std::string(testCase.holeLine) + "\r\n";
@@ -150,6 +154,78 @@ TEST_F(HolePass, CopiesCoordinatesAsText) {
         crlfLines({kToolOneLayer, kLineStyle, kSmallestTextSize, testCase.circle, kToolOneLayer}))
         << testCase.holeLine;
   }
+}
+
+// Coordinates too long for one stretch of the output buffer are written piece by piece.
+TEST_F(HolePass, CopiesCoordinatesLongerThanAnyRecordRoom) {
+  const std::string x(3000, '7');
+  const std::string y(5000, '8');
+  const std::string drillText = "T01C0.035\r\nX" + x + "Y" + y + "\r\nX1Y2\r\n";
+  const std::string xText = x.substr(1);
+  const std::string yText = y.substr(1);
+  EXPECT_TRUE(
+      holeRecords(drillText, MarkMode::Both) ==
+      crlfLines({kToolOneLayer, kLineStyle, kSmallestTextSize, "{C " + xText + " " + yText + " 18}",
+                 kLabelLayer, "{T \"1\" " + xText + " " + yText + "}", kToolOneLayer, "{C 0 0 18}",
+                 kLabelLayer, "{T \"1\" 0 0}", kToolOneLayer}));
+}
+
+// The records do not depend on where the blocks of the drill file end: a hole line split
+// anywhere, a CR LF split in two, NUL bytes and a Ctrl-Z included.
+TEST_F(HolePass, WritesTheSameRecordsForEveryBlockSize) {
+  const std::string drillText =
+      "M48\r\nINCH,LZ\r\nT01C0.035\r\nT12C0.0625F200S30\r\n%\r\nT01\r\nX012345Y067890\r\n"
+      "X0012345678901234567890Y1\r\nX1Y00000000000000000000000000002\nX-0100Y+0200\r"
+      "X0\0"
+      "5Y\0"
+      "06\r\nT12\r\nX170900Y007300\r\nX1Y2\r\nM30\r\n\x1a"
+      "X9Y9\r\n"s;
+  for (const MarkMode markMode : {MarkMode::Holes, MarkMode::Tools, MarkMode::Both}) {
+    const std::string whole = holeRecords(drillText, markMode);
+    EXPECT_NE(whole.find(" 17090 730"), std::string::npos);
+    for (std::size_t blockSize = 1; blockSize <= drillText.size(); ++blockSize) {
+      EXPECT_EQ(holeRecords(drillText, markMode, blockSize), whole)
+          << "mode " << static_cast<char>(markMode) << ", block size " << blockSize;
+    }
+  }
+}
+
+// Enough holes to fill the output buffer several times: records that meet its end go out whole
+// and in order.
+TEST_F(HolePass, RecordsAcrossTheOutputBufferEndStayWhole) {
+  std::string drillText = "T07C0.0135\r\n";
+  std::string expected = crlfLines({"[Ly \"XCL7\"]", kLineStyle, kSmallestTextSize});
+  for (int hole = 0; hole < 40000; ++hole) {
+    // Coordinates of 1 to 7 digits, so that the records change length.
+    const std::string x = std::to_string(hole * 37 % 10000000);
+    const std::string y = std::to_string(hole % 1000);
+    drillText += "X" + x + "5Y" + y + "0\r\n";
+    expected += crlfLines({"{C " + x + " " + y + " 7}", kLabelLayer,
+                           "{T \"7\" " + x + " " + y + "}", "[Ly \"XCL7\"]"});
+  }
+  const std::string written = holeRecords(drillText, MarkMode::Both);
+  EXPECT_GT(written.size(), 3 * kPdifBufferSize);
+  EXPECT_TRUE(written == expected);
+}
+
+// Tool texts too long for the copied blocks of the records: a table filled by hand.
+TEST(HolePassTexts, LongToolTextsStillMakeWholeRecords) {
+  ToolTable tools;
+  ToolRow& tool = tools[3];
+  tool.defined = 1;
+  tool.diameterMils = 35;
+  tool.radiusText = std::string(70, 'r');
+  tool.layerName = "\"" + std::string(80, 'L') + "\"";
+  const std::string layer = "[Ly " + tool.layerName + "]";
+  std::string written;
+  PdifOutput out;
+  attachPdifMemory(out, written);
+  DrillReader reader = drillReaderForText("T3\r\nX012345Y067890\r\n");
+  runHolePass(reader, out, MarkMode::Both, tools, 0);
+  closePdifOutput(out);
+  EXPECT_EQ(written, crlfLines({layer, kLineStyle, kSmallestTextSize,
+                                "{C 1234 6789 " + tool.radiusText + "}", kLabelLayer,
+                                "{T \"3\" 1234 6789}", layer}));
 }
 
 TEST_F(HolePass, AHoleLineWithoutAUsableYFailsAndKeepsTheRecordsBefore) {

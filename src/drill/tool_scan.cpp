@@ -56,8 +56,10 @@ std::string_view scanToolLine(std::string_view toolText, int& row) {
   return diameterText;
 }
 
+// Adding 1 to a single-precision count is exact before the one rounding, so the sum in single
+// precision is the extended sum stored; it cannot overflow.
 void countHole(ToolRow& tool) {
-  tool.holeCount = toSingle(static_cast<Extended>(tool.holeCount) + 1);
+  tool.holeCount += 1.0f;
 }
 
 void printSummaryLine(std::string_view tool, std::string_view count, std::string_view diameter,
@@ -86,13 +88,18 @@ void runToolScan(std::string_view inputFileName) {
 void scanToolLines(DrillReader& reader) {
   int row = toolRow(currentToolNumber);
   while (!drillAtEnd(reader)) {
-    std::string_view text = readDrillLine(reader);
-    if (text.starts_with('T')) {
-      text = scanToolLine(text.substr(1), row);
+    if (drillLineStart(reader) != 'T') {
+      // Only the first character tells a hole line; the coordinates wait for the hole pass, so
+      // the line itself is passed over unread.
+      if (drillLineStart(reader) == 'X') {
+        countHole(tools[static_cast<std::size_t>(row)]);
+      }
+      skipDrillLine(reader);
+      continue;
     }
-    // Only the first character tells a hole line; the coordinates wait for the hole pass.
+    const std::string_view text = scanToolLine(readDrillLine(reader).substr(1), row);
     if (text.starts_with('X')) {
-      countHole(tools[static_cast<std::size_t>(row)]);
+      countHole(tools[static_cast<std::size_t>(row)]);  // the diameter text begins with X
     }
   }
 }

@@ -8,43 +8,36 @@
 namespace drillpdif {
 namespace {
 
-// One large buffer: the hole records run to millions of short lines.
-constexpr std::size_t kPdifBufferSize = std::size_t{1} << 20;
 // Every PDIF line ends in carriage return and line feed, whatever the host's convention.
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kZoneBlanks = "              ";
 static_assert(kZoneBlanks.size() == kPrintZoneWidth);
 
-void flushPdifBuffer(PdifOutput& out) {
-  if (out.used == 0) {
+// Bytes that do not fit the buffer: what was buffered goes first, then they are buffered, or
+// written straight through when they are larger than the whole buffer.
+void appendPastBuffer(PdifOutput& out, std::string_view bytes) {
+  flushPdifOutput(out);
+  if (bytes.size() > kPdifBufferSize) {
+    if (out.memory != nullptr) {
+      out.memory->append(bytes);
+    } else {
+      platform::writeFile(out.file, bytes.data(), bytes.size());
+    }
     return;
   }
-  if (out.memory != nullptr) {
-    out.memory->append(out.buffer.get(), out.used);
-  } else {
-    platform::writeFile(out.file, out.buffer.get(), out.used);
-  }
-  out.used = 0;
+  std::memcpy(out.buffer.get(), bytes.data(), bytes.size());
+  out.used = bytes.size();
 }
 
 void appendBytes(PdifOutput& out, std::string_view bytes) {
-  if (bytes.empty()) {
+  if (bytes.size() > kPdifBufferSize - out.used) {
+    appendPastBuffer(out, bytes);
     return;
   }
-  if (bytes.size() > kPdifBufferSize - out.used) {
-    flushPdifBuffer(out);
-    if (bytes.size() > kPdifBufferSize) {
-      // Larger than the whole buffer: straight through, in order after what was buffered.
-      if (out.memory != nullptr) {
-        out.memory->append(bytes);
-      } else {
-        platform::writeFile(out.file, bytes.data(), bytes.size());
-      }
-      return;
-    }
+  if (!bytes.empty()) {
+    std::memcpy(out.buffer.get() + out.used, bytes.data(), bytes.size());
+    out.used += bytes.size();
   }
-  std::memcpy(out.buffer.get() + out.used, bytes.data(), bytes.size());
-  out.used += bytes.size();
 }
 
 // Most pieces are a few characters: a plain loop beats a call to memcpy for them.
@@ -140,8 +133,20 @@ void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces) 
   out.column = 0;  // whatever the pieces held, the final carriage return resets it
 }
 
+void flushPdifOutput(PdifOutput& out) {
+  if (out.used == 0) {
+    return;
+  }
+  if (out.memory != nullptr) {
+    out.memory->append(out.buffer.get(), out.used);
+  } else {
+    platform::writeFile(out.file, out.buffer.get(), out.used);
+  }
+  out.used = 0;
+}
+
 void closePdifOutput(PdifOutput& out) {
-  flushPdifBuffer(out);
+  flushPdifOutput(out);
   out.buffer.reset();
   if (out.memory == nullptr) {
     platform::closeFile(out.file);

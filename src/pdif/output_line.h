@@ -17,6 +17,12 @@ enum class ItemEnd { ZoneAdvance, Join, LineEnd };
 inline constexpr int kPrintZoneWidth = 14;
 inline constexpr int kConsoleWidth = 80;
 
+// The hole records run to millions of short lines: they go out through one large buffer.
+inline constexpr std::size_t kPdifBufferSize = std::size_t{1} << 18;
+// The most that one reservePdifBytes may ask for.
+inline constexpr std::size_t kPdifReserveLimit = 4096;
+static_assert(kPdifReserveLimit <= kPdifBufferSize);
+
 // The PDIF output: a large buffer over the output file, or over a string for tests.
 struct PdifOutput {
   platform::FileHandle file;
@@ -33,6 +39,22 @@ void attachPdifMemory(PdifOutput& out, std::string& memory);
 void writeItem(PdifOutput& out, std::string_view text, ItemEnd end);
 // The pieces joined, then a line end: one record without building it first.
 void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces);
+// Writes out what is buffered; raises what writing the file raises.
+void flushPdifOutput(PdifOutput& out);
+// Room for size bytes (at most kPdifReserveLimit) at the end of the buffer, written out first
+// when they do not fit. The caller fills what it needs of the room and hands the end of it to
+// commitPdifLines; nothing else writes in between.
+inline char* reservePdifBytes(PdifOutput& out, std::size_t size) {
+  if (size > kPdifBufferSize - out.used) {
+    flushPdifOutput(out);
+  }
+  return out.buffer.get() + out.used;
+}
+// Keeps the bytes up to end, which finish a line: the column starts again.
+inline void commitPdifLines(PdifOutput& out, const char* end) {
+  out.used = static_cast<std::size_t>(end - out.buffer.get());
+  out.column = 0;
+}
 // Writes out what is buffered and closes the file.
 void closePdifOutput(PdifOutput& out);
 

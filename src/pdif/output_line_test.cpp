@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,6 +165,30 @@ TEST(PdifOutput, FileLargerThanTheBufferHoldsEveryByte) {
   std::filesystem::remove(path);
   EXPECT_EQ(contents.size(), expectedLargeDocument(kHugePiece).size());
   EXPECT_TRUE(contents == expectedLargeDocument(kHugePiece));
+}
+
+// A reserved stretch that no longer fits behind what is buffered: the buffer goes out first, and
+// the committed bytes follow it in order, whichever side of the buffer's end the room would reach.
+TEST(PdifOutput, ReservedBytesAtTheBufferEndFollowWhatWasBuffered) {
+  constexpr std::string_view kRecord = "{C 1 2 3}\r\n";
+  constexpr std::size_t kRoom = 100;
+  for (const std::size_t freeBytes : {std::size_t{0}, std::size_t{1}, kRecord.size(), kRoom - 1,
+                                      kRoom, kRoom + 1, std::size_t{4000}}) {
+    // A filler line takes the buffer to exactly freeBytes short of full.
+    const std::string filler(kPdifBufferSize - freeBytes - 2, 'f');
+    const std::string written = pdifWritten([&](PdifOutput& out) {
+      writeItem(out, "ab", ItemEnd::Join);  // an open line, which the committed line ends
+      writeLine(out, {filler.substr(2)});
+      char* at = reservePdifBytes(out, kRoom);
+      std::fill(at, at + kRoom, '?');  // the whole room may be written, only the commit counts
+      at = std::copy(kRecord.begin(), kRecord.end(), at);
+      commitPdifLines(out, at);
+      writeItem(out, "x", ItemEnd::ZoneAdvance);  // the column starts again after the commit
+    });
+    EXPECT_TRUE(written ==
+                "ab" + filler.substr(2) + "\r\n" + std::string(kRecord) + "x" + blanks(13))
+        << freeBytes << " bytes free";
+  }
 }
 
 // Console output captured from column 0 through the transcript hook.
