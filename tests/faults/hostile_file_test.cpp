@@ -192,6 +192,7 @@ class HostileFile : public FaultRunTest {
     std::int64_t peakKibibytes = 0;
     std::int64_t microseconds = 0;
     report >> peakKibibytes >> microseconds;
+    EXPECT_GT(peakKibibytes, 0) << "the usage wrapper wrote no report to " << usage;
     run.peakMemory = peakKibibytes * 1024;
     run.processorSeconds = static_cast<double>(microseconds) / 1e6;
     return run;
