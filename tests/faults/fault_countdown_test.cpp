@@ -256,6 +256,7 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
   EXPECT_TRUE(completeOutput.ends_with("}\r\n"));
   // exists, two opens, a create, reads, a write and closes at the least
   ASSERT_GE(clean.fileOperations, 10);
+  RecordProperty("file_operations", clean.fileOperations);
 
   for (const Condition condition : scenario.conditions) {
     for (int operation = 1; operation <= clean.fileOperations; ++operation) {
