@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,6 +53,11 @@ void restoreAndReraise(int signalNumber) {
   if (modesChanged != 0) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     modesChanged = 0;
+  }
+  // Ctrl-\ ends the run like Ctrl-C: without leaving a core file in the user's directory.
+  if (signalNumber == SIGQUIT) {
+    const struct rlimit noCore {};
+    ::setrlimit(RLIMIT_CORE, &noCore);
   }
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);

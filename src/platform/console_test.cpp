@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -325,11 +326,14 @@ TEST_F(TerminalInput, WaitsInKeyModeWithoutEchoAndRestoresAfterwards) {
 }
 
 TEST_F(TerminalInput, ASignalDuringAKeyWaitRestoresTheModesAndEndsTheProgram) {
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(::strsignal(signalNumber));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // Ctrl-\ must not leave a core file even where the user allows them.
+      const struct rlimit coreAllowed { RLIM_INFINITY, RLIM_INFINITY };
+      ::setrlimit(RLIMIT_CORE, &coreAllowed);
       try {
         waitForKey();
       } catch (...) {
@@ -346,6 +350,7 @@ TEST_F(TerminalInput, ASignalDuringAKeyWaitRestoresTheModesAndEndsTheProgram) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_FALSE(WCOREDUMP(status));
     expectModesAsFound();
   }
 }

@@ -252,12 +252,15 @@ FileHandle openForReading(std::string_view name, std::source_location where) {
 FileHandle createForWriting(std::string_view name, std::source_location where) {
   const std::string path = prepareName(name, where);
   int descriptor = -1;
+  // Without O_NONBLOCK, an output name that is a FIFO would wait for a reader that may never
+  // come; with it, that open fails at once (ENXIO).
   do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     raiseForNamedFile(errno, path, where);
   }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   return FileHandle{descriptor};
 }
 

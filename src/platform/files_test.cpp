@@ -215,6 +215,15 @@ TEST_F(FilesOnDisk, OpenForReadingRefusesAFifoOrADeviceAtOnce) {
   closeFile(file);
 }
 
+TEST_F(FilesOnDisk, CreatingAnOutputThatIsAFifoWithoutReaderFailsInsteadOfWaiting) {
+  ASSERT_EQ(::mkfifo(path("pipe.pdf").c_str(), 0644), 0);
+  EXPECT_EQ(failureOf([&] { createForWriting(path("pipe.pdf")); }), Condition::DeviceUnavailable);
+  // An ordinary output is written through a blocking descriptor, as before.
+  const FileHandle file = createForWriting(path("plain.pdf"));
+  EXPECT_EQ(::fcntl(file.descriptor, F_GETFL) & O_NONBLOCK, 0);
+  closeFile(file);
+}
+
 TEST_F(FilesOnDisk, CreatesNewFileUnderItsNameAsGivenInTheResolvedDirectory) {
   closeFile(createForWriting(upperPath("pcb/sub/NEW.PDF")));
   closeFile(createForWriting(upperPath("OUT.PDF")));  // the existing out.pdf, emptied
