@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "pdif/output_line.h"
 #include "platform/console.h"
 
 namespace drillpdif {
@@ -51,11 +52,6 @@ void skipOnFailure(Step step) {
   }
 }
 
-void writeLine(std::string_view text) {
-  platform::writeConsole(text);
-  platform::consoleNewLine();
-}
-
 // The source file relative to the source tree, so the report never shows where it was built.
 std::string_view sourceName(std::string_view path) {
   constexpr std::string_view kTreeRoot = "src/";
@@ -72,13 +68,14 @@ std::string_view sourceName(std::string_view path) {
 
 void showStopReport(const std::source_location& where) {
   skipOnFailure([&] {
-    writeLine("STOP in " + std::string(sourceName(where.file_name())) + " line " +
-              std::to_string(where.line()));
+    printItem("STOP in " + std::string(sourceName(where.file_name())) + " line " +
+                  std::to_string(where.line()),
+              ItemEnd::LineEnd);
   });
   if (platform::consoleRedirected()) {
     return;
   }
-  skipOnFailure([] { writeLine("Hit any key to return to system"); });
+  skipOnFailure([] { printItem("Hit any key to return to system", ItemEnd::LineEnd); });
   skipOnFailure([] { platform::pauseBriefly(); });
   skipOnFailure([] { platform::discardTypedKeys(); });
   skipOnFailure([] { platform::waitForKey(); });
@@ -106,10 +103,10 @@ void handleRunError(const RunFailure& failure) {
 void showFatalScreen(std::string_view message) {
   skipOnFailure([] { platform::clearScreen(); });
   skipOnFailure([] { platform::soundBell(); });
-  skipOnFailure([&] { writeLine(message); });
-  skipOnFailure([] { writeLine("Cannot continue."); });
+  skipOnFailure([&] { printItem(message, ItemEnd::LineEnd); });
+  skipOnFailure([] { printItem("Cannot continue.", ItemEnd::LineEnd); });
   skipOnFailure([] { platform::consoleNewLine(); });
-  skipOnFailure([] { writeLine("Press any key to exit."); });
+  skipOnFailure([] { printItem("Press any key to exit.", ItemEnd::LineEnd); });
   // A key typed before the failure ends the wait at once: the keyboard is not emptied first.
   skipOnFailure([] { platform::waitForKey(); });
   skipOnFailure([] { platform::flushConsole(); });
