@@ -1,6 +1,6 @@
 // Fuzzed drill bytes with fuzzed options through the whole conversion in memory: the lines that
-// readDrillLine gives, the tool scan and its summary, the document head, the hole pass, the drill
-// table and the tail. A run failure is an expected outcome; what the harness checks besides
+// the drill line reader gives, the tool scan and its summary, the document head, the hole pass, the
+// drill table and the tail. A run failure is an expected outcome; what the harness checks besides
 // "no crash" is worked out from the bytes by plain code of its own.
 //
 // Input: an optional options line "@<mode> <origin x> <origin y> <scale>" ended by a line feed
@@ -121,17 +121,59 @@ std::vector<std::string> referenceLines(std::string_view bytes) {
   return lines;
 }
 
+volatile unsigned paddingSink = 0;
+
+// Lines are handed out with kDrillLinePadding readable bytes behind them; the address sanitizer
+// reports a read beyond the block or the gathered line.
+void touchPadding(std::string_view line) {
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < kDrillLinePadding; ++i) {
+    sum += static_cast<unsigned char>(line.data()[line.size() + i]);
+  }
+  paddingSink = sum;
+}
+
+// Reads the drill bytes with each of the ways the passes use, chosen line by line: the first
+// byte alone, skipping, reading, and reading with the place of a mark byte. Every line must be
+// the reference line, and the mark where the line holds it first.
 void checkLines(std::string_view drill, const std::vector<std::string>& expected,
                 std::size_t blockSize) {
   DrillReader reader = drillReaderForText(drill, blockSize);
+  const char mark = drill.empty() ? 'Y' : drill[drill.size() / 2];
+  const auto lineFault = [&](std::size_t number, const std::string& what) {
+    fault("line " + std::to_string(number + 1) + " with blocks of " + std::to_string(blockSize) +
+          ": " + what);
+  };
   std::size_t count = 0;
-  while (!drillAtEnd(reader)) {
-    const std::string_view line = readDrillLine(reader);
-    if (count >= expected.size() || line != expected[count]) {
-      fault("line " + std::to_string(count + 1) + " with blocks of " + std::to_string(blockSize) +
-            " reads \"" + std::string(line) + "\"");
+  for (; !drillAtEnd(reader); ++count) {
+    if (count >= expected.size()) {
+      lineFault(count, "beyond the last line");
     }
-    ++count;
+    const std::string& line = expected[count];
+    const char start = drillLineStart(reader);
+    if (line.empty() ? (start != '\r' && start != '\n') : start != line[0]) {
+      lineFault(count, "begins with byte " + std::to_string(start));
+    }
+    std::string_view text;
+    switch ((count + drill.size()) % 3) {
+      case 0:
+        skipDrillLine(reader);
+        continue;
+      case 1:
+        text = readDrillLine(reader);
+        break;
+      default: {
+        std::size_t markAt = 0;
+        text = readDrillLine(reader, mark, markAt);
+        if (markAt != line.find(mark)) {
+          lineFault(count, "mark " + std::to_string(mark) + " at " + std::to_string(markAt));
+        }
+      }
+    }
+    if (text != line) {
+      lineFault(count, "reads \"" + std::string(text) + "\"");
+    }
+    touchPadding(text);
   }
   if (count != expected.size()) {
     fault("read " + std::to_string(count) + " lines, expected " + std::to_string(expected.size()));

@@ -3,7 +3,8 @@
 // then every positive float of each decade named on the command line by its lower power of ten.
 //   sweep_number_text [stride [decade...]]
 // The default is every 1000th bit pattern and the decades from 0.1 to 10 and from one million to
-// ten million, where the digits reach the seventh place and the form changes.
+// ten million, where the digits reach the seventh place and the form changes. Every float from 0
+// up: sweep_number_text 0 $(seq -46 38).
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -50,9 +51,10 @@ void check(float value, SweepPart& part) {
   }
 }
 
-// The float nearest to 10^power, as a decade's edge.
+// The float nearest to 10^power, as a decade's edge: 0 below the smallest float, infinity above
+// the largest, so that the decades -46 to 38 hold every float from 0 up.
 float decadeEdge(int power) {
-  return std::stof("1e" + std::to_string(power));
+  return std::strtof(("1e" + std::to_string(power)).c_str(), nullptr);
 }
 
 void sweep(SweepPart& part) {
