@@ -36,7 +36,9 @@ bool isStopByte(char c) {
 }
 
 // How far a line runs in the block: its first stop byte (or the block's end), and the first mark
-// byte before that. A mark that is itself a stop byte is never found.
+// byte before that. A mark that is itself a stop byte is never found, so kNoMark asks for none.
+constexpr char kNoMark = '\0';
+
 struct LineScan {
   const char* stop = nullptr;
   const char* mark = nullptr;
@@ -88,29 +90,28 @@ void scanWords(const char* at, const char* end, char mark, LineScan& scan) {
 
 #ifdef __SSE2__
 // Sixteen bytes at a time while they lie before end: true when the stop byte was found; at is
-// left on the first byte not looked at.
+// left on the first byte not looked at. Every stop byte is 26 or below: the bytes up to 26 are
+// flagged at once, and the few that belong to the line (a tab) are passed over.
 [[gnu::always_inline]] inline bool scanGroups(const char*& at, const char* end, char mark,
                                               LineScan& scan) {
-  const __m128i returns = _mm_set1_epi8('\r');
-  const __m128i feeds = _mm_set1_epi8('\n');
-  const __m128i nuls = _mm_setzero_si128();
-  const __m128i endsOfFile = _mm_set1_epi8(kEndOfFileByte);
+  const __m128i highestStop = _mm_set1_epi8(kEndOfFileByte);
   const __m128i marks = _mm_set1_epi8(mark);
   for (; end - at >= 16; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, returns), _mm_cmpeq_epi8(bytes, feeds)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, nuls), _mm_cmpeq_epi8(bytes, endsOfFile)));
-    const auto stopBits = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    auto low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestStop), bytes)));
+    while (low != 0 && !isStopByte(at[std::countr_zero(low)])) {
+      low &= low - 1;
+    }
     auto markBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, marks)));
-    if (stopBits != 0) {
-      markBits &= (1u << std::countr_zero(stopBits)) - 1;  // only the marks before the stop
+    if (low != 0) {
+      markBits &= (1u << std::countr_zero(low)) - 1;  // only the marks before the stop
     }
     if (markBits != 0 && scan.mark == nullptr) {
       scan.mark = at + std::countr_zero(markBits);
     }
-    if (stopBits != 0) {
-      scan.stop = at + std::countr_zero(stopBits);
+    if (low != 0) {
+      scan.stop = at + std::countr_zero(low);
       return true;
     }
   }
@@ -138,23 +139,22 @@ void scanWords(const char* at, const char* end, char mark, LineScan& scan) {
   const char* begin = reader.block.get() + reader.next;
   const char* end = reader.block.get() + reader.filled;
   const LineScan scan = scanLine(begin, end, mark);
-  const char* after = scan.stop;
-  if (after == end || *after == '\0') {
-    return false;
-  }
-  if (*after == '\n') {
-    ++after;
-  } else if (*after == '\r') {
-    ++after;
-    if (after == end || *after == '\0') {
+  // The byte after the stop can be read even at the block's end: the padding follows.
+  const char* stop = scan.stop;
+  const char* after = stop + 1;
+  if (*stop == '\r') {
+    if (*after == '\n') {
+      ++after;  // the usual CR LF
+    } else if (after == end || *after == '\0') {
       return false;
     }
-    if (*after == '\n') {
-      ++after;
-    }
+  } else if (stop == end || *stop == '\0') {
+    return false;
+  } else if (*stop == kEndOfFileByte) {
+    after = stop;
   }
   // An end-of-file byte stays, so that drillAtEnd sees it.
-  text = std::string_view(begin, static_cast<std::size_t>(scan.stop - begin));
+  text = std::string_view(begin, static_cast<std::size_t>(stop - begin));
   markAt =
       scan.mark == nullptr ? std::string_view::npos : static_cast<std::size_t>(scan.mark - begin);
   reader.next = static_cast<std::size_t>(after - reader.block.get());
@@ -187,7 +187,7 @@ std::string_view gatherDrillLine(DrillReader& reader) {
   while (fillBlock(reader)) {
     const char* begin = reader.block.get() + reader.next;
     const char* end = reader.block.get() + reader.filled;
-    const char* stop = scanLine(begin, end, '\0').stop;
+    const char* stop = scanLine(begin, end, kNoMark).stop;
     reader.line.append(begin, stop);
     reader.next = static_cast<std::size_t>(stop - reader.block.get());
     if (stop == end) {
@@ -211,10 +211,20 @@ std::string_view gatherDrillLine(DrillReader& reader) {
   return std::string_view(reader.line.data(), size);
 }
 
+// The work of skipDrillLine, inlined into the loop of skipDrillLines.
+[[gnu::always_inline]] inline void takeDrillLine(DrillReader& reader) {
+  std::string_view text;
+  std::size_t markAt = 0;
+  if (!takeLineInBlock(reader, kNoMark, text, markAt)) {
+    gatherDrillLine(reader);
+  }
+}
+
 DrillReader readerWithBlock(std::size_t blockSize) {
   DrillReader reader;
   reader.blockSize = blockSize;
   reader.block = std::make_unique_for_overwrite<char[]>(blockSize + kDrillLinePadding);
+  std::memset(reader.block.get(), 0, kDrillLinePadding);  // the padding of the empty block
   return reader;
 }
 
@@ -252,15 +262,21 @@ std::string_view readDrillLine(DrillReader& reader, char mark, std::size_t& mark
 
 std::string_view readDrillLine(DrillReader& reader) {
   std::size_t unused = 0;
-  return readDrillLine(reader, '\0', unused);  // NUL is a stop byte: nothing more is looked for
+  return readDrillLine(reader, kNoMark, unused);
 }
 
 void skipDrillLine(DrillReader& reader) {
-  std::string_view text;
-  std::size_t markAt = 0;
-  if (!takeLineInBlock(reader, '\0', text, markAt)) {
-    gatherDrillLine(reader);
+  takeDrillLine(reader);
+}
+
+std::size_t skipDrillLines(DrillReader& reader, char counted, char until) {
+  // One loop for a run of lines: most of a drill file is hole lines between a few tool lines.
+  std::size_t count = 0;
+  while (!drillAtEnd(reader) && drillLineStart(reader) != until) {
+    count += drillLineStart(reader) == counted ? 1 : 0;
+    takeDrillLine(reader);
   }
+  return count;
 }
 
 }  // namespace drillpdif

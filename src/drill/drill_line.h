@@ -10,8 +10,9 @@
 
 namespace drillpdif {
 
-// One read of the drill file; memory stays at one block plus the longest line.
-inline constexpr std::size_t kDrillBlockSize = std::size_t{1} << 18;
+// One read of the drill file; memory stays at one block plus the longest line. A block that
+// stays in the processor's cache from the read to the scan costs less than fewer, larger reads.
+inline constexpr std::size_t kDrillBlockSize = std::size_t{1} << 16;
 // Every line handed out is followed by at least this many readable bytes, so that a short piece
 // of it can be copied as one fixed-size block.
 inline constexpr std::size_t kDrillLinePadding = 16;
@@ -64,5 +65,8 @@ std::string_view readDrillLine(DrillReader& reader);
 std::string_view readDrillLine(DrillReader& reader, char mark, std::size_t& markAt);
 // Takes the next line as readDrillLine would, without handing it out.
 void skipDrillLine(DrillReader& reader);
+// Takes the lines before the next one that begins with until, or all that are left, as
+// skipDrillLine would; returns how many of them begin with counted.
+std::size_t skipDrillLines(DrillReader& reader, char counted, char until);
 
 }  // namespace drillpdif

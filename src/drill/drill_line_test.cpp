@@ -70,6 +70,12 @@ const LineCase kLineCases[] = {
      "0123456789abcdefghij\r\n0123456789abcdefghij"sv,
      {"0123456789abcdefghij", "0123456789abcdefghij"}},
     {"a tab inside a long line", "0123\t56789abcdefgh\t\r\nX"sv, {"0123\t56789abcdefgh\t", "X"}},
+    {"control bytes that belong to the line, then its end",
+     "A\tB\x01\x19"
+     "C\r\n0123456789abcdef"sv,
+     {"A\tB\x01\x19"
+      "C",
+      "0123456789abcdef"}},
     {"high bytes fill whole words",
      "\xff\xfe\x80\x81\xa0\xc3\xa9\xf0\x9f\r\n"sv,
      {"\xff\xfe\x80\x81\xa0\xc3\xa9\xf0\x9f"}},
@@ -121,7 +127,12 @@ constexpr std::size_t kNone = std::string_view::npos;
 const MarkCase kMarkCases[] = {
     {"hole lines", "X012345Y067890\r\nX1Y2\r\n"sv, {7, 2}},
     {"none, or first on the line", "X012345\r\nY1\r\n\r\nYY\r\n"sv, {kNone, 0, kNone, 0}},
-    {"a Y after the line end belongs to the next line", "X1\r\nY2\nX3\rY4"sv, {kNone, 0, kNone, 0}},
+    {"a Y after the line end belongs to the next line",
+     "X1\r\nY2\nX3\rY4\r\n0123456789abcdef"sv,
+     {kNone, 0, kNone, 0, kNone}},
+    {"a tab and other control bytes before the Y",
+     "X\t1\x01Y2\x19\r\n0123456789abcdef"sv,
+     {4, kNone}},
     {"far into a long line", "0123456789abcdefghijklmnopqrstuvwxyzY\r\nX"sv, {36, kNone}},
     {"the first of several, past the first sixteen bytes", "X0123456789abcdefY1Y2Y3\r\n"sv, {17}},
     {"lower case is another byte", "Xy1Y2\r\n"sv, {3}},

@@ -25,7 +25,6 @@ struct FixedText {
 struct HoleRecords {
   std::array<FixedText, 3> texts;
   std::size_t count = 0;
-  std::size_t fixedSize = 0;
   bool fitsRoom = true;  // every text fits kFixedTextRoom
 };
 
@@ -67,7 +66,6 @@ void makeHoleRecords(ToolRecords& records, MarkMode markMode) {
   }
   holes.count = count;
   for (std::size_t i = 0; i < count; ++i) {
-    holes.fixedSize += texts[i].text.size();
     holes.fitsRoom = holes.fitsRoom && texts[i].text.size() <= kFixedTextRoom;
     texts[i].text.copy(texts[i].block.data(), kFixedTextRoom);
   }
@@ -107,15 +105,14 @@ std::string_view coordinateText(std::string_view text) {
   return text.empty() ? std::string_view(kZeroCoordinate.data(), 1) : text;
 }
 
-// A coordinate lies in a drill line or in kZeroCoordinate, with kDrillLinePadding readable bytes
-// from its start: a short one goes as one block of that size.
-char* copyCoordinate(char* at, std::string_view text) {
-  if (text.size() <= kDrillLinePadding) {
-    std::memcpy(at, text.data(), kDrillLinePadding);
-  } else {
-    std::memcpy(at, text.data(), text.size());
-  }
-  return at + text.size();
+// A short coordinate lies in a drill line or in kZeroCoordinate, with kDrillLinePadding readable
+// bytes from its start: it goes as one block of that size.
+char* copyPoint(char* at, std::string_view x, std::string_view y) {
+  std::memcpy(at, x.data(), kDrillLinePadding);
+  at += x.size();
+  *at++ = ' ';
+  std::memcpy(at, y.data(), kDrillLinePadding);
+  return at + y.size();
 }
 
 char* copyFixedText(char* at, const FixedText& fixed) {
@@ -123,30 +120,30 @@ char* copyFixedText(char* at, const FixedText& fixed) {
   return at + fixed.text.size();
 }
 
-// The records straight into the output buffer; each copy may run past its text by a block.
+// What the usual hole may write, as whole blocks: three texts and two points.
+constexpr std::size_t kHoleRoom = 3 * kFixedTextRoom + 2 * (2 * kDrillLinePadding + 1);
+static_assert(kHoleRoom <= kPdifReserveLimit);
+
+// The records straight into the output buffer, in blocks that may run past each text; long
+// coordinates or texts piece by piece.
 void writeHoleRecords(PdifOutput& out, const HoleRecords& holes, std::string_view x,
                       std::string_view y) {
-  const std::size_t size = holes.fixedSize + (holes.count - 1) * (x.size() + 1 + y.size());
-  const std::size_t room = size + kFixedTextRoom;
-  if (!holes.fitsRoom || room > kPdifReserveLimit) {
-    // Long coordinates or long texts: piece by piece.
-    writeItem(out, holes.texts[0].text, ItemEnd::Join);
-    for (std::size_t i = 1; i < holes.count; ++i) {
-      writeItem(out, x, ItemEnd::Join);
-      writeItem(out, " ", ItemEnd::Join);
-      writeItem(out, y, ItemEnd::Join);
-      writeItem(out, holes.texts[i].text, ItemEnd::Join);
+  if (holes.fitsRoom && x.size() <= kDrillLinePadding && y.size() <= kDrillLinePadding) {
+    char* at = copyFixedText(reservePdifBytes(out, kHoleRoom), holes.texts[0]);
+    at = copyFixedText(copyPoint(at, x, y), holes.texts[1]);
+    if (holes.count == 3) {
+      at = copyFixedText(copyPoint(at, x, y), holes.texts[2]);
     }
+    commitPdifLines(out, at);
     return;
   }
-  char* at = copyFixedText(reservePdifBytes(out, room), holes.texts[0]);
+  writeItem(out, holes.texts[0].text, ItemEnd::Join);
   for (std::size_t i = 1; i < holes.count; ++i) {
-    at = copyCoordinate(at, x);
-    *at++ = ' ';
-    at = copyCoordinate(at, y);
-    at = copyFixedText(at, holes.texts[i]);
+    writeItem(out, x, ItemEnd::Join);
+    writeItem(out, " ", ItemEnd::Join);
+    writeItem(out, y, ItemEnd::Join);
+    writeItem(out, holes.texts[i].text, ItemEnd::Join);
   }
-  commitPdifLines(out, at);
 }
 
 // A hole line from its "X", and where its first "Y" lies. The X text runs from the "X" to the

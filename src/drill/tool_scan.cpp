@@ -90,11 +90,11 @@ void scanToolLines(DrillReader& reader) {
   while (!drillAtEnd(reader)) {
     if (drillLineStart(reader) != 'T') {
       // Only the first character tells a hole line; the coordinates wait for the hole pass, so
-      // the line itself is passed over unread.
-      if (drillLineStart(reader) == 'X') {
+      // the lines up to the next tool line are passed over unread. Each hole still counts on its
+      // own, as the stored count would.
+      for (std::size_t holes = skipDrillLines(reader, 'X', 'T'); holes > 0; --holes) {
         countHole(tools[static_cast<std::size_t>(row)]);
       }
-      skipDrillLine(reader);
       continue;
     }
     const std::string_view text = scanToolLine(readDrillLine(reader).substr(1), row);
