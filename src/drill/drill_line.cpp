@@ -265,6 +265,26 @@ std::string_view readDrillLine(DrillReader& reader) {
   return readDrillLine(reader, kNoMark, unused);
 }
 
+std::size_t readDrillLines(DrillReader& reader, char first, char mark,
+                           std::span<MarkedLine> lines) {
+  if (lines.empty() || drillAtEnd(reader) || drillLineStart(reader) != first) {
+    return 0;
+  }
+  if (!takeLineInBlock(reader, mark, lines[0].text, lines[0].markAt)) {
+    lines[0].text = gatherDrillLine(reader);
+    lines[0].markAt = lines[0].text.find(mark);
+    return 1;
+  }
+  // Then only lines that lie whole in the block, so that no read moves it under those before.
+  std::size_t count = 1;
+  while (count < lines.size() && reader.next < reader.filled &&
+         reader.block[reader.next] == first &&
+         takeLineInBlock(reader, mark, lines[count].text, lines[count].markAt)) {
+    ++count;
+  }
+  return count;
+}
+
 void skipDrillLine(DrillReader& reader) {
   takeDrillLine(reader);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,15 @@ std::string_view readDrillLine(DrillReader& reader);
 // The same, and where the first mark byte lies in the line (npos when there is none), found in
 // the same pass over the line.
 std::string_view readDrillLine(DrillReader& reader, char mark, std::size_t& markAt);
+// A line and where its first mark byte lies (npos when there is none).
+struct MarkedLine {
+  std::string_view text;
+  std::size_t markAt = std::string_view::npos;
+};
+// Reads a run of lines that begin with first (not NUL or 26), each as readDrillLine with mark
+// would, up to lines.size() of them; returns how many, 0 at the end of the file or when the next
+// line begins otherwise. The views stay valid until the next call that reads.
+std::size_t readDrillLines(DrillReader& reader, char first, char mark, std::span<MarkedLine> lines);
 // Takes the next line as readDrillLine would, without handing it out.
 void skipDrillLine(DrillReader& reader);
 // Takes the lines before the next one that begins with until, or all that are left, as

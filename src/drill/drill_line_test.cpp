@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,45 @@ TEST(ReadDrillLine, FindsTheFirstMarkOfEachLine) {
       }
       EXPECT_EQ(marks, testCase.marks) << testCase.label << ", block size " << blockSize;
     }
+  }
+}
+
+// Runs of X lines give the lines and marks of reading one line at a time, and every line of a
+// run still reads right when the run is complete, wherever blocks end, NUL bytes fall or a line
+// has to be gathered.
+TEST(ReadDrillLine, RunsOfLinesMatchLineByLineReading) {
+  const std::string text =
+      "X1Y2\r\nX012345Y067890\r\nX3\r\nT1\r\nX4Y5\nX6Y7\rX\0"
+      "8Y9\r\n\0X10Y11\r\nXY\r\nX0123456789abcdefghijY1\r\nM30\r\nX12Y13\x1a"
+      "X14Y15\r\n"s;
+  for (std::size_t blockSize = 1; blockSize <= text.size() + 1; ++blockSize) {
+    DrillReader byLine = drillReaderForText(text, blockSize);
+    Lines expected;
+    std::vector<std::size_t> expectedMarks;
+    while (!drillAtEnd(byLine)) {
+      std::size_t markAt = 0;
+      expected.emplace_back(readDrillLine(byLine, 'Y', markAt));
+      expectedMarks.push_back(markAt);
+    }
+    DrillReader inRuns = drillReaderForText(text, blockSize);
+    Lines lines;
+    std::vector<std::size_t> marks;
+    std::array<MarkedLine, 3> run;
+    while (!drillAtEnd(inRuns)) {
+      const std::size_t count = readDrillLines(inRuns, 'X', 'Y', run);
+      for (std::size_t i = 0; i < count; ++i) {
+        lines.emplace_back(run[i].text);
+        marks.push_back(run[i].markAt);
+      }
+      if (count == 0) {
+        EXPECT_NE(drillLineStart(inRuns), 'X') << "block size " << blockSize;
+        std::size_t markAt = 0;
+        lines.emplace_back(readDrillLine(inRuns, 'Y', markAt));
+        marks.push_back(markAt);
+      }
+    }
+    EXPECT_EQ(lines, expected) << "block size " << blockSize;
+    EXPECT_EQ(marks, expectedMarks) << "block size " << blockSize;
   }
 }
 

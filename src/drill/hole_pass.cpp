@@ -159,6 +159,9 @@ void writeHole(PdifOutput& out, const ToolRecords& records, std::string_view lin
   writeHoleRecords(out, records.holes, x, y);
 }
 
+// Hole lines are read in runs, which spares a call per line.
+constexpr std::size_t kHoleLinesAtOnce = 64;
+
 }  // namespace
 
 void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const ToolTable& tools,
@@ -166,12 +169,14 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
   // Holes before the first tool line of this pass belong to the tool that the scan ended on.
   ToolRecords records;
   selectTool(records, rowOf(tools, startTool), startTool, markMode);
+  std::array<MarkedLine, kHoleLinesAtOnce> holeLines;
   while (!drillAtEnd(reader)) {
     const char first = drillLineStart(reader);
     if (first == 'X') {
-      std::size_t yAt = 0;
-      const std::string_view line = readDrillLine(reader, 'Y', yAt);
-      writeHole(out, records, line, yAt);
+      const std::size_t count = readDrillLines(reader, 'X', 'Y', holeLines);
+      for (std::size_t i = 0; i < count; ++i) {
+        writeHole(out, records, holeLines[i].text, holeLines[i].markAt);
+      }
     } else if (first == 'T') {
       // Unlike the scan, the tool text is not cut at "C".
       const std::string_view text = readDrillLine(reader).substr(1);
