@@ -124,19 +124,9 @@ char* copyFixedText(char* at, const FixedText& fixed) {
 constexpr std::size_t kHoleRoom = 3 * kFixedTextRoom + 2 * (2 * kDrillLinePadding + 1);
 static_assert(kHoleRoom <= kPdifReserveLimit);
 
-// The records straight into the output buffer, in blocks that may run past each text; long
-// coordinates or texts piece by piece.
-void writeHoleRecords(PdifOutput& out, const HoleRecords& holes, std::string_view x,
-                      std::string_view y) {
-  if (holes.fitsRoom && x.size() <= kDrillLinePadding && y.size() <= kDrillLinePadding) {
-    char* at = copyFixedText(reservePdifBytes(out, kHoleRoom), holes.texts[0]);
-    at = copyFixedText(copyPoint(at, x, y), holes.texts[1]);
-    if (holes.count == 3) {
-      at = copyFixedText(copyPoint(at, x, y), holes.texts[2]);
-    }
-    commitPdifLines(out, at);
-    return;
-  }
+// Long coordinates or texts go piece by piece; they are rare, and kept out of the usual path.
+[[gnu::cold]] void writeHoleRecordsPiecewise(PdifOutput& out, const HoleRecords& holes,
+                                             std::string_view x, std::string_view y) {
   writeItem(out, holes.texts[0].text, ItemEnd::Join);
   for (std::size_t i = 1; i < holes.count; ++i) {
     writeItem(out, x, ItemEnd::Join);
@@ -144,6 +134,21 @@ void writeHoleRecords(PdifOutput& out, const HoleRecords& holes, std::string_vie
     writeItem(out, y, ItemEnd::Join);
     writeItem(out, holes.texts[i].text, ItemEnd::Join);
   }
+}
+
+// The records straight into the output buffer, in blocks that may run past each text.
+void writeHoleRecords(PdifOutput& out, const HoleRecords& holes, std::string_view x,
+                      std::string_view y) {
+  if (!holes.fitsRoom || x.size() > kDrillLinePadding || y.size() > kDrillLinePadding) {
+    writeHoleRecordsPiecewise(out, holes, x, y);
+    return;
+  }
+  char* at = copyFixedText(reservePdifBytes(out, kHoleRoom), holes.texts[0]);
+  at = copyFixedText(copyPoint(at, x, y), holes.texts[1]);
+  if (holes.count == 3) {
+    at = copyFixedText(copyPoint(at, x, y), holes.texts[2]);
+  }
+  commitPdifLines(out, at);
 }
 
 // A hole line from its "X", and where its first "Y" lies. The X text runs from the "X" to the
