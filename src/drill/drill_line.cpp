@@ -26,7 +26,7 @@ bool fillBlock(DrillReader& reader) {
       reader.memory.remove_prefix(reader.filled);
       reader.sourceDone = reader.memory.empty();
     }
-    std::memset(block + reader.filled, 0, kDrillLinePadding);
+    std::memset(block + reader.filled, 0, kDrillLinePadding);  // the padding after the bytes read
   }
   return reader.next < reader.filled;
 }
@@ -119,6 +119,8 @@ void scanWords(const char* at, const char* end, char mark, LineScan& scan) {
 }
 #endif
 
+// The scan of every line of both passes; it and the steps around it are inlined into each reader
+// of lines, so that a line costs no calls.
 [[gnu::always_inline]] inline LineScan scanLine(const char* begin, const char* end, char mark) {
   LineScan scan;
   const char* at = begin;

@@ -44,25 +44,28 @@ const ToolRow& rowOf(const ToolTable& tools, float toolNumber) {
   return tools[static_cast<std::size_t>(row)];
 }
 
-// The records of a hole per markMode, each on its own line; a record that holds the hole's
-// coordinates ends one fixed text and begins the next.
+// The records of a hole, each on its own line, as markMode asks for them:
+//   {C x y radius}     a circle: centre, radius     (holes)
+//   [Ly "XCTTAB"]      the label layer              (labels)
+//   {T "label" x y}    a text at a point            (labels)
+//   [Ly "XCL<tool>"]   back to the tool's layer     (holes)
+// A record that holds the hole's "x y" ends one fixed text there and begins the next.
 void makeHoleRecords(ToolRecords& records, MarkMode markMode) {
   HoleRecords& holes = records.holes;
   holes = HoleRecords{};
   auto& texts = holes.texts;
   std::size_t count = 1;
   if (drawsHoles(markMode)) {
-    texts[count - 1].text += "{C ";  // circle: centre, radius
+    texts[count - 1].text += "{C ";
     texts[count++].text.append(" ").append(records.radiusText).append("}").append(kLineEnd);
   }
   if (drawsLabels(markMode)) {
     texts[count - 1].text.append(labelLayerText).append(kLineEnd);
-    texts[count - 1].text.append("{T \"").append(records.labelText).append("\" ");  // text at a
-                                                                                    // point
+    texts[count - 1].text.append("{T \"").append(records.labelText).append("\" ");
     texts[count++].text.append("}").append(kLineEnd);
   }
   if (drawsHoles(markMode)) {
-    texts[count - 1].text.append(records.layerLine).append(kLineEnd);  // back to the tool's layer
+    texts[count - 1].text.append(records.layerLine).append(kLineEnd);
   }
   holes.count = count;
   for (std::size_t i = 0; i < count; ++i) {
