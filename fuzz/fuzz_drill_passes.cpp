@@ -3,8 +3,10 @@
 // drill table and the tail. A run failure is an expected outcome; what the harness checks besides
 // "no crash" is worked out from the bytes by plain code of its own.
 //
-// Input: an optional options line "@<mode> <origin x> <origin y> <scale>" ended by a line feed
-// within the first 64 bytes, then the drill bytes. Without it the options are B, 0, 0 and 1.
+// Input: an optional options line "@<mode> <origin x> <origin y> <scale> <repeat>" ended by a
+// line feed within the first 64 bytes, then the drill bytes, taken repeat times over (up to
+// 64 KiB: the hole records of short lines then pass the output buffer's end). Without it the
+// options are B, 0, 0, 1 and 1.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include "drill/tool_scan.h"
 #include "pdif/document_skeleton.h"
 #include "pdif/drill_table.h"
+#include "pdif/number_text.h"
 #include "pdif/output_line.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
@@ -38,7 +41,11 @@ constexpr int kTableFixedLines = 14;
 struct FuzzOptions {
   MarkMode markMode = MarkMode::Both;
   DrillTablePlacement placement;
+  std::size_t repeat = 1;  // the drill bytes this many times over, for outputs beyond one buffer
 };
+
+// Repeated drill bytes stop at this size.
+constexpr std::size_t kRepeatedDrillLimit = std::size_t{1} << 16;
 
 [[noreturn]] void fault(const std::string& what) {
   std::fprintf(stderr, "fuzz_drill_passes: %s\n", what.c_str());
@@ -83,6 +90,8 @@ std::string_view readOptions(std::string_view input, FuzzOptions& options) {
   options.placement.originY = origin(field(0));
   const double scale = field(1);
   options.placement.scale = scale > 0.009 && scale < 4.01 ? static_cast<float>(scale) : 1.0f;
+  const double repeat = field(1);
+  options.repeat = repeat >= 1 && repeat <= 1e6 ? static_cast<std::size_t>(repeat) : 1;
   return input.substr(end + 1);
 }
 
@@ -197,22 +206,36 @@ int scanHoleCount(const std::vector<std::string>& lines) {
   return holes;
 }
 
-// What the hole pass writes: lines and records up to the first hole line that has no usable Y,
-// and whether there is one.
-struct HolePassCount {
-  int lines = 0;
-  int circles = 0;
-  int labels = 0;
+// A coordinate text of a hole line: less its last character, then without leading zeros, "0"
+// when nothing is left.
+std::string coordinate(std::string_view text) {
+  text.remove_suffix(1);
+  const std::size_t first = text.find_first_not_of('0');
+  return first == std::string_view::npos ? "0" : std::string(text.substr(first));
+}
+
+// The lines that the hole pass writes, worked out line by line from the reference lines and the
+// tool table that the scan left, and whether a hole line without a usable Y ends the pass.
+struct HolePassLines {
+  std::vector<std::string> lines;
   bool fails = false;
 };
 
-HolePassCount holePassCount(const std::vector<std::string>& lines, MarkMode markMode) {
-  HolePassCount count;
+HolePassLines holePassLines(const std::vector<std::string>& lines, MarkMode markMode,
+                            const ToolTable& tools, float tool) {
+  HolePassLines pass;
+  std::string toolLayerLine;  // empty until the pass meets a tool line
   for (const std::string& line : lines) {
     std::string_view text = line;
     if (text.starts_with('T')) {
-      count.lines += 3;  // layer, line style, text size
       text.remove_prefix(1);
+      tool = toSingle(static_cast<Extended>(textValue(text)));
+      const ToolRow& row = tools[static_cast<std::size_t>(roundToIndex(tool))];
+      toolLayerLine = "[Ly " + row.layerName + "]";
+      pass.lines.push_back(drawsHoles(markMode) ? toolLayerLine : "[Ly \"XCTTAB\"]");
+      pass.lines.push_back("[Ls \"SOLID\"][Wd 0]");
+      const float size = row.diameterMils >= 50 ? row.diameterMils : 50;
+      pass.lines.push_back("[Ts " + trimmedNumberText(size) + "][Tj \"CC\"][Tr 0][Tm \"N\"]");
     }
     if (!text.starts_with('X')) {
       continue;
@@ -220,14 +243,23 @@ HolePassCount holePassCount(const std::vector<std::string>& lines, MarkMode mark
     const std::string_view afterX = text.substr(1);
     const std::size_t y = afterX.find('Y');
     if (y == std::string_view::npos || y == 0 || y + 1 == afterX.size()) {
-      count.fails = true;
-      return count;
+      pass.fails = true;
+      return pass;
     }
-    count.circles += drawsHoles(markMode) ? 1 : 0;
-    count.labels += drawsLabels(markMode) ? 1 : 0;
-    count.lines += markMode == MarkMode::Both ? 4 : 2;
+    const std::string at = coordinate(afterX.substr(0, y)) + " " + coordinate(afterX.substr(y + 1));
+    const ToolRow& row = tools[static_cast<std::size_t>(roundToIndex(tool))];
+    if (drawsHoles(markMode)) {
+      pass.lines.push_back("{C " + at + " " + row.radiusText + "}");
+    }
+    if (drawsLabels(markMode)) {
+      pass.lines.push_back("[Ly \"XCTTAB\"]");
+      pass.lines.push_back("{T \"" + trimmedNumberText(tool) + "\" " + at + "}");
+    }
+    if (drawsHoles(markMode)) {
+      pass.lines.push_back(toolLayerLine);
+    }
   }
-  return count;
+  return pass;
 }
 
 // The lines of the output, after checking that every line ends in CR LF and that no other CR,
@@ -371,14 +403,19 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
   expectCount(linesStartingWith(parts.head, "\"XCL"), drawsHoles(options.markMode) ? defined : 0,
               "layer list entries");
 
-  const HolePassCount expected = holePassCount(lines, options.markMode);
+  const HolePassLines expected = holePassLines(lines, options.markMode, toolTable(), currentTool());
   if (expected.fails != (end == DocumentEnd::HolePassFailed)) {
     fault(expected.fails ? "hole pass took a hole line without a usable Y"
                          : "hole pass failed on a file without a bad hole line");
   }
-  expectCount(static_cast<int>(parts.holes.size()), expected.lines, "hole pass lines");
-  expectCount(linesStartingWith(parts.holes, "{C "), expected.circles, "hole circles");
-  expectCount(linesStartingWith(parts.holes, "{T \""), expected.labels, "tool labels");
+  for (std::size_t i = 0; i < std::max(parts.holes.size(), expected.lines.size()); ++i) {
+    if (i >= parts.holes.size() || i >= expected.lines.size() ||
+        parts.holes[i] != expected.lines[i]) {
+      fault("hole pass line " + std::to_string(i + 1) + " is \"" +
+            (i < parts.holes.size() ? std::string(parts.holes[i]) : "(none)") + "\", expected \"" +
+            (i < expected.lines.size() ? expected.lines[i] : "(none)") + "\"");
+    }
+  }
   if (end == DocumentEnd::Complete) {
     const auto tableLines =
         static_cast<std::size_t>(kTableFixedLines + kTableLinesPerTool * defined);
@@ -407,10 +444,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   drillpdif::fuzz::transcript.clear();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   FuzzOptions options;
-  const std::string_view drill = readOptions(input, options);
+  std::string_view drill = readOptions(input, options);
+  std::string repeated;
+  for (std::size_t i = 1; i < options.repeat && !drill.empty() &&
+                          repeated.size() + drill.size() <= kRepeatedDrillLimit;
+       ++i) {
+    repeated.append(drill);
+  }
+  if (!repeated.empty()) {
+    repeated.append(drill);
+    drill = repeated;
+  }
   const std::vector<std::string> lines = referenceLines(drill);
-  // Small blocks put block boundaries inside lines and between CR and LF.
-  const std::size_t blockSize = 1 + drill.size() % 64;
+  // Small blocks put block boundaries inside lines and between CR and LF; repeated bytes are
+  // there for the output and are read in whole blocks.
+  const std::size_t blockSize =
+      repeated.empty() ? 1 + drill.size() % 64 : drillpdif::kDrillBlockSize;
   checkLines(drill, lines, blockSize);
   runPasses(drill, options, lines, blockSize);
   return 0;
