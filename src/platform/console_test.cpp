@@ -18,21 +18,12 @@
 #include <thread>
 
 #include "platform/hooks.h"
+#include "platform/run_failure_test.h"
 
 namespace drillpdif::platform {
 namespace {
 
 using namespace std::chrono_literals;
-
-Condition failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunFailure& failure) {
-    return failure.condition;
-  }
-  ADD_FAILURE() << "no failure was raised";
-  return Condition::IllegalFunctionCall;
-}
 
 class ConsoleHooks : public ::testing::Test {
  protected:

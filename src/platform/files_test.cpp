@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/hooks.h"
+#include "platform/run_failure_test.h"
 
 namespace drillpdif::platform {
 namespace {
@@ -58,16 +59,6 @@ TEST(ConditionForOsError, MapsEachErrnoToItsCondition) {
   for (const Case& row : cases) {
     EXPECT_EQ(conditionForOsError(row.errorNumber), row.condition) << row.label;
   }
-}
-
-Condition failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunFailure& failure) {
-    return failure.condition;
-  }
-  ADD_FAILURE() << "no failure was raised";
-  return Condition::IllegalFunctionCall;
 }
 
 // A temporary directory of real files whose names differ in case:
