@@ -410,6 +410,12 @@ void discardTypedKeys() {
 
 void pauseBriefly() {
   flushConsole();
+  // Keys typed during the pause are about to be discarded: in key mode the terminal does not
+  // echo them onto the screen first.
+  std::optional<TerminalModeChange> modes;
+  if (!platformHooks().consoleInput && inputIsTerminal()) {
+    modes.emplace(TerminalMode::Key);
+  }
   struct timespec remaining {
     0, 500'000'000
   };

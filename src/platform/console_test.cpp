@@ -316,6 +316,18 @@ TEST_F(TerminalInput, WaitsInKeyModeWithoutEchoAndRestoresAfterwards) {
   expectModesAsFound();
 }
 
+TEST_F(TerminalInput, KeysTypedDuringThePauseAreNotEchoedAndAreDiscarded) {
+  std::thread pauser([] { pauseBriefly(); });
+  std::this_thread::sleep_for(100ms);  // well inside the half-second pause
+  type("zz");
+  pauser.join();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(echoed(), "");
+  discardTypedKeys();
+  EXPECT_FALSE(pollKey());
+  expectModesAsFound();
+}
+
 TEST_F(TerminalInput, ASignalDuringAKeyWaitRestoresTheModesAndEndsTheProgram) {
   for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(::strsignal(signalNumber));
