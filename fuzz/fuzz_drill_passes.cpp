@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +31,7 @@ namespace drillpdif::fuzz {
 namespace {
 
 constexpr std::size_t kOptionsLineLimit = 64;
-constexpr char kEndOfFileByte = 26;
+constexpr char kControlZ = 26;  // ends the drill file
 // Lines per tool of the drill table besides the fixed ones: a ruling line and five texts.
 constexpr int kTableLinesPerTool = 6;
 // Nine header lines, four column separators and the border.
@@ -100,7 +99,7 @@ std::string_view readOptions(std::string_view input, FuzzOptions& options) {
 std::vector<std::string> referenceLines(std::string_view bytes) {
   std::string kept;
   for (const char c : bytes) {
-    if (c == kEndOfFileByte) {
+    if (c == kControlZ) {
       break;
     }
     if (c != '\0') {
@@ -276,7 +275,7 @@ std::vector<std::string_view> outputLines(const std::string& output) {
       lines.push_back(std::string_view(output).substr(lineStart, i - lineStart));
       lineStart = i + 2;
       ++i;
-    } else if (c == '\n' || c == '\0' || c == kEndOfFileByte) {
+    } else if (c == '\n' || c == '\0' || c == kControlZ) {
       fault("stray control byte " + std::to_string(c) + " in line " +
             std::to_string(lines.size() + 1));
     }
@@ -441,7 +440,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace drillpdif::fuzz;
-  drillpdif::fuzz::transcript.clear();
+  transcript.clear();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   FuzzOptions options;
   std::string_view drill = readOptions(input, options);
