@@ -352,8 +352,8 @@ std::string readConsoleLine(std::source_location where) {
 }
 
 bool pollKey(std::source_location where) {
-  flushConsole();
   if (std::optional<std::string>& input = platformHooks().consoleInput) {
+    flushConsole();
     if (input->empty()) {
       raiseFailure(Condition::InputPastEnd, where);
     }
@@ -361,6 +361,7 @@ bool pollKey(std::source_location where) {
     return true;
   }
   if (!inputIsTerminal()) {
+    flushConsole();
     if (!waitForInput(0)) {
       return false;
     }
@@ -368,6 +369,7 @@ bool pollKey(std::source_location where) {
     return true;
   }
   TerminalModeChange modes(TerminalMode::Key);
+  flushConsole();
   if (!waitForInput(0)) {
     return false;
   }
@@ -376,8 +378,8 @@ bool pollKey(std::source_location where) {
 }
 
 void waitForKey(std::source_location where) {
-  flushConsole();
   if (std::optional<std::string>& input = platformHooks().consoleInput) {
+    flushConsole();
     if (input->empty()) {
       raiseFailure(Condition::InputPastEnd, where);
     }
@@ -385,10 +387,13 @@ void waitForKey(std::source_location where) {
     return;
   }
   if (!inputIsTerminal()) {
+    flushConsole();
     takeInputByte(where);
     return;
   }
+  // Key mode first: a key pressed as soon as the screen asks for it is not echoed onto it.
   TerminalModeChange modes(TerminalMode::Key);
+  flushConsole();
   waitForInput(-1);
   takeTerminalKey(where);
 }
