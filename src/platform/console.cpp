@@ -253,6 +253,15 @@ void takeInputByte(const std::source_location& where) {
   }
 }
 
+// A key from the test hook's input: one byte, as from a redirected input.
+void takeHookKey(std::string& input, const std::source_location& where) {
+  flushConsole();
+  if (input.empty()) {
+    raiseFailure(Condition::InputPastEnd, where);
+  }
+  input.erase(0, 1);
+}
+
 std::string takeHookLine(std::string& input, bool& terminated) {
   const std::size_t end = input.find('\n');
   terminated = end != std::string::npos;
@@ -353,11 +362,7 @@ std::string readConsoleLine(std::source_location where) {
 
 bool pollKey(std::source_location where) {
   if (std::optional<std::string>& input = platformHooks().consoleInput) {
-    flushConsole();
-    if (input->empty()) {
-      raiseFailure(Condition::InputPastEnd, where);
-    }
-    input->erase(0, 1);
+    takeHookKey(*input, where);
     return true;
   }
   if (!inputIsTerminal()) {
@@ -379,11 +384,7 @@ bool pollKey(std::source_location where) {
 
 void waitForKey(std::source_location where) {
   if (std::optional<std::string>& input = platformHooks().consoleInput) {
-    flushConsole();
-    if (input->empty()) {
-      raiseFailure(Condition::InputPastEnd, where);
-    }
-    input->erase(0, 1);
+    takeHookKey(*input, where);
     return;
   }
   if (!inputIsTerminal()) {

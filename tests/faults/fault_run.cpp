@@ -75,13 +75,4 @@ testing::AssertionResult passStopReport(PtyTerminal& terminal) {
   return screen_test::namesRelativeSourcePlace(terminal.row(stopRow));
 }
 
-ProcessEnd pressUntilEnded(PtyTerminal& terminal) {
-  ProcessEnd end;
-  for (int press = 0; press < 5 && !end.ended; ++press) {
-    terminal.send("q");
-    end = terminal.waitForExit(milliseconds(2000));
-  }
-  return end;
-}
-
 }  // namespace fault_test

@@ -52,7 +52,5 @@ testing::AssertionResult waitForFatalScreen(
 // After the general message: presses the first key, then sees the STOP line, naming a source
 // place of the project, and the line asking for the last key.
 testing::AssertionResult passStopReport(PtyTerminal& terminal);
-// The last key of the stop report: pressed again, as a user would, while the pause discards it.
-ProcessEnd pressUntilEnded(PtyTerminal& terminal);
 
 }  // namespace fault_test

@@ -47,7 +47,7 @@ void expectStopReportAfter(PtyTerminal& terminal, const std::vector<std::string>
   ASSERT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
   EXPECT_EQ(terminal.bells(), 1);
   EXPECT_TRUE(passStopReport(terminal));
-  const ProcessEnd end = pressUntilEnded(terminal);
+  const ProcessEnd end = screen_test::pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(terminal.terminalModes(), terminal.modesAtStart());
 }
@@ -269,7 +269,7 @@ TEST_F(FaultRun, ConsoleInputEndingInTheDialogEndsOnTheStopReportWithoutHanging)
   terminal.send("\x04");
   ASSERT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
   EXPECT_TRUE(passStopReport(terminal));
-  const ProcessEnd end = pressUntilEnded(terminal);
+  const ProcessEnd end = screen_test::pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(terminal.terminalModes(), terminal.modesAtStart());
   EXPECT_EQ(contentsOf(work), before);

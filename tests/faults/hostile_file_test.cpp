@@ -181,7 +181,7 @@ class HostileFile : public FaultRunTest {
       for (int row = 1; row <= screen_test::kScreenRows; ++row) {
         run.rows.push_back(terminal.row(row));
       }
-      run.end = pressUntilEnded(terminal);
+      run.end = screen_test::pressKeyUntilEnded(terminal);
     } else {
       run.end = terminal.waitForExit();
       for (int row = 1; row <= screen_test::kScreenRows; ++row) {
@@ -340,7 +340,7 @@ TEST_P(SpecialDrillFile, IsRefusedOnTheUnexpectedErrorScreen) {
   ASSERT_TRUE(screen_test::answerQuestions(terminal, answersWithoutDatabase("board")));
   EXPECT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
   EXPECT_TRUE(passStopReport(terminal));
-  const ProcessEnd end = pressUntilEnded(terminal);
+  const ProcessEnd end = screen_test::pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(contentsOf(where), before) << "the run left a file behind";
   if (fifoWriter >= 0) {

@@ -15,17 +15,6 @@ constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 // Longer than the stop report's brief pause before its key wait.
 constexpr milliseconds kLongerThanThePause{1500};
 
-// The stop report's last wait begins after a pause that shows nothing on the screen, and a key
-// that comes during the pause is discarded; so press again, as a user would, until it ends.
-ProcessEnd pressKeyUntilEnded(PtyTerminal& terminal) {
-  ProcessEnd end;
-  for (int press = 0; press < 5 && !end.ended; ++press) {
-    terminal.send("q");
-    end = terminal.waitForExit(milliseconds(2000));
-  }
-  return end;
-}
-
 void expectFatalScreen(const PtyTerminal& terminal, std::string_view message) {
   EXPECT_EQ(terminal.row(1), message) << terminal.dump();
   EXPECT_EQ(terminal.row(2), "Cannot continue.");

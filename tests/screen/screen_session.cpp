@@ -122,4 +122,13 @@ testing::AssertionResult answerQuestions(PtyTerminal& terminal,
   return testing::AssertionSuccess();
 }
 
+ProcessEnd pressKeyUntilEnded(PtyTerminal& terminal) {
+  ProcessEnd end;
+  for (int press = 0; press < 5 && !end.ended; ++press) {
+    terminal.send("q");
+    end = terminal.waitForExit(std::chrono::milliseconds(2000));
+  }
+  return end;
+}
+
 }  // namespace screen_test

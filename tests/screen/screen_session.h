@@ -67,5 +67,8 @@ testing::AssertionResult namesRelativeSourcePlace(const std::string& stopLine);
 // Answers the questions from the first, one line each, waiting for each question before typing.
 testing::AssertionResult answerQuestions(PtyTerminal& terminal,
                                          const std::vector<std::string>& answers);
+// The stop report's last wait begins after a pause that shows nothing on the screen, and a key
+// that comes during the pause is discarded; so press again, as a user would, until it ends.
+ProcessEnd pressKeyUntilEnded(PtyTerminal& terminal);
 
 }  // namespace screen_test
