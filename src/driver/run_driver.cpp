@@ -1,5 +1,8 @@
 #include "driver/run_driver.h"
 
+#include <exception>
+#include <new>
+#include <source_location>
 #include <string_view>
 
 #include "drill/drill_line.h"
@@ -7,11 +10,13 @@
 #include "drill/tool_scan.h"
 #include "driver/converter_handoff.h"
 #include "driver/option_dialog.h"
+#include "driver/run_error.h"
 #include "pdif/document_skeleton.h"
 #include "pdif/drill_table.h"
 #include "pdif/output_line.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/hooks.h"
 
 namespace drillpdif {
 namespace {
@@ -63,6 +68,13 @@ void writeOutputFile() {
   writeDocumentTail(output);
 }
 
+void handleFailure(const RunFailure& failure) {
+  if (const auto& failureCaught = platform::platformHooks().failureCaught) {
+    failureCaught(failure);
+  }
+  handleRunError(failure);
+}
+
 }  // namespace
 
 void runConversion() {
@@ -72,6 +84,31 @@ void runConversion() {
   printToolSummary(options.markMode);
   writeOutputFile();
   handOffToConverter(options);
+}
+
+void runAndHandleFailures() {
+  // The one handler for the whole run: every failure ends here.
+  try {
+    runConversion();
+  } catch (const RunFailure& failure) {
+    handleFailure(failure);
+  } catch (const std::bad_alloc&) {
+    handleFailure(RunFailure{Condition::OutOfMemory, std::source_location::current()});
+  } catch (const std::exception&) {
+    // A library operation given an argument outside its range.
+    handleFailure(RunFailure{Condition::IllegalFunctionCall, std::source_location::current()});
+  }
+  // A partly written output file stays on disk as far as it was written; a failure now has no
+  // screen left to be shown on.
+  try {
+    closeFilesLeftOpen();
+  } catch (const RunFailure&) {
+  }
+  try {
+    platform::flushConsole();
+  } catch (const RunFailure&) {
+  }
+  platform::restoreConsole();
 }
 
 void closeFilesLeftOpen() {

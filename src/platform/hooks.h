@@ -2,6 +2,7 @@
 // file operation made to fail. The product never sets them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ struct PlatformHooks {
   // When not 0, the file operation with this number (counted from 1) raises failWith instead.
   int failFileOperation = 0;
   Condition failWith = Condition::DeviceIoError;
+  // When set, called with the failure that ended the run as it reaches the handler, before the
+  // handler's screen and the closing of what is left open.
+  std::function<void(const RunFailure&)> failureCaught;
 };
 
 PlatformHooks& platformHooks();

@@ -18,7 +18,6 @@
 #include "directory_contents.h"
 #include "driver/console_session_test.h"
 #include "driver/run_driver.h"
-#include "driver/run_error.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
 
@@ -118,8 +117,8 @@ struct RunOutcome {
   std::string transcript;
 };
 
-// One run in the directory, ended as main() ends it: the failure goes to the handler, then what
-// the run left open is closed. Descriptors left open are closed as the end of the process would.
+// One run in the directory through the process's own sequence, failure handler and ending
+// included. Descriptors left open are closed as the end of the process would.
 RunOutcome runOnce(const fs::path& directory, const std::string& answers, int failOperation,
                    Condition failWith) {
   const std::set<int> descriptorsBefore = openDescriptors();
@@ -128,23 +127,19 @@ RunOutcome runOnce(const fs::path& directory, const std::string& answers, int fa
   RunOutcome outcome;
   {
     ConsoleSession session(answers);
-    drillpdif::platform::platformHooks().fixedClock =
-        drillpdif::platform::LocalTime{1998, 9, 7, 15, 5, 10.25};
-    drillpdif::platform::platformHooks().failFileOperation = failOperation;
-    drillpdif::platform::platformHooks().failWith = failWith;
-    try {
-      drillpdif::runConversion();
-    } catch (const RunFailure& failure) {
+    drillpdif::platform::PlatformHooks& hooks = drillpdif::platform::platformHooks();
+    hooks.fixedClock = drillpdif::platform::LocalTime{1998, 9, 7, 15, 5, 10.25};
+    hooks.failFileOperation = failOperation;
+    hooks.failWith = failWith;
+    hooks.failureCaught = [&outcome](const RunFailure& failure) {
+      EXPECT_FALSE(outcome.failed) << "a second failure reached the handler";
       outcome.failed = true;
       outcome.failure = failure;
-    }
-    outcome.fileOperations = drillpdif::platform::platformHooks().fileOperations;
-    if (outcome.failed) {
-      drillpdif::handleRunError(outcome.failure);
-    }
-    try {
-      drillpdif::closeFilesLeftOpen();
-    } catch (const RunFailure&) {
+      outcome.fileOperations = drillpdif::platform::platformHooks().fileOperations;
+    };
+    drillpdif::runAndHandleFailures();
+    if (!outcome.failed) {
+      outcome.fileOperations = hooks.fileOperations;
     }
     outcome.transcript = session.transcript();
   }
