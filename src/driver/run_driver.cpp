@@ -54,6 +54,11 @@ void startUp() {
 void writeOutputFile() {
   // The drill file is read a second time, from its first line, while the output is written.
   DrillReader reader = drillReaderForFile(platform::openForReading(options.inputFileName));
+  // Creating the output empties it: through a link to the drill file that would lose the
+  // user's drill file, so nothing is touched then.
+  if (platform::sameFile(reader.file, options.outputFileName)) {
+    raiseFailure(Condition::FileAlreadyOpen);
+  }
   attachPdifFile(output, platform::createForWriting(options.outputFileName));
   outputOpen = true;
   // The clock is read only once the output file exists.

@@ -29,6 +29,10 @@ constexpr ConditionResponse kResponses[] = {
     {Condition::BadFileName, Response::Named, "The file name you specified was not correct."},
     {Condition::DeviceUnavailable, Response::Named, "The drive you named is unavailable."},
     {Condition::DiskNotReady, Response::Named, "The drive was not ready. Check the drive!"},
+    // The output named is the drill file, already open for its second pass: a naming mistake
+    // that the user can put right, so it is said plainly rather than as an unexpected failure.
+    {Condition::FileAlreadyOpen, Response::Named,
+     "The output file you specified is the drill file."},
 };
 
 constexpr std::string_view kUnexpectedMessage = "An unexpected FATAL error has occurred.";

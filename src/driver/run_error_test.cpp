@@ -43,6 +43,8 @@ TEST(HandleRunError, NamedConditionsShowTheirMessageAndNoStopReport) {
       {"bad file name", Condition::BadFileName, "The file name you specified was not correct."},
       {"device unavailable", Condition::DeviceUnavailable, "The drive you named is unavailable."},
       {"disk not ready", Condition::DiskNotReady, "The drive was not ready. Check the drive!"},
+      {"output is the drill file", Condition::FileAlreadyOpen,
+       "The output file you specified is the drill file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -264,6 +264,16 @@ FileHandle createForWriting(std::string_view name, std::source_location where) {
   return FileHandle{descriptor};
 }
 
+bool sameFile(FileHandle file, std::string_view name, std::source_location where) {
+  const std::string path = prepareName(name, where);
+  struct stat named {};
+  struct stat open {};
+  if (::stat(path.c_str(), &named) != 0 || ::fstat(file.descriptor, &open) != 0) {
+    return false;
+  }
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 std::size_t readFile(FileHandle file, char* buffer, std::size_t capacity,
                      std::source_location where) {
   countFileOperation(where);

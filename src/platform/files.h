@@ -29,6 +29,11 @@ FileHandle openForReading(std::string_view name,
 // as given, in the directory as resolved.
 FileHandle createForWriting(std::string_view name,
                             std::source_location where = std::source_location::current());
+// Whether name, resolved as createForWriting resolves it, is the file open as file: the same
+// name, a link of either kind, or any other way to it. False when nothing of that name exists,
+// and when the name cannot be looked up: creating it then fails for the same reason.
+bool sameFile(FileHandle file, std::string_view name,
+              std::source_location where = std::source_location::current());
 // Reads up to capacity bytes; 0 at the end of the file.
 std::size_t readFile(FileHandle file, char* buffer, std::size_t capacity,
                      std::source_location where = std::source_location::current());

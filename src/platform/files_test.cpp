@@ -227,6 +227,39 @@ TEST_F(FilesOnDisk, CreatesNewFileUnderItsNameAsGivenInTheResolvedDirectory) {
   EXPECT_EQ(failureOf([&] { createForWriting(upperPath("pcb")); }), Condition::PathFileAccessError);
 }
 
+TEST_F(FilesOnDisk, SameFileFindsTheOpenFileBehindAnyNameAndNothingElse) {
+  fs::create_symlink("board.drl", path("link.pdf"));
+  fs::create_hard_link(path("board.drl"), path("hard.pdf"));
+  fs::copy_file(path("board.drl"), path("copy.pdf"));
+  fs::create_symlink("missing.drl", path("dangling.pdf"));
+  fs::create_symlink("loop.pdf", path("loop.pdf"));
+  struct Case {
+    const char* label;
+    std::string name;
+    bool same;
+  };
+  const Case cases[] = {
+      {"its own name", path("board.drl"), true},
+      {"its own name in capitals", upperPath("BOARD.DRL"), true},
+      {"a symbolic link", upperPath("LINK.PDF"), true},
+      {"a hard link", upperPath("HARD.PDF"), true},
+      {"through its directory", path("pcb/../board.drl"), true},
+      {"a copy", upperPath("COPY.PDF"), false},
+      {"another file", upperPath("OUT.PDF"), false},
+      {"a name that does not exist yet", upperPath("NEW.PDF"), false},
+      {"a link to nothing", upperPath("DANGLING.PDF"), false},
+      {"a link to itself", upperPath("LOOP.PDF"), false},
+      {"a missing directory", upperPath("NODIR/BOARD.DRL"), false},
+  };
+  const FileHandle open = openForReading(upperPath("BOARD.DRL"));
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(sameFile(open, row.name), row.same);
+  }
+  closeFile(open);
+  EXPECT_EQ(contents("board.drl"), "board.drl");
+}
+
 TEST_F(FilesOnDisk, WrittenBytesReadBackAndDeleteRemovesTheFile) {
   std::string data;
   for (int index = 0; index < 70000; ++index) {

@@ -14,6 +14,7 @@ enum class Condition : std::uint16_t {
   SubscriptOutOfRange = 9,
   BadFileNameOrNumber = 52,
   FileNotFound = 53,
+  FileAlreadyOpen = 55,
   DeviceIoError = 57,
   FileAlreadyExists = 58,
   DiskFull = 61,

@@ -243,6 +243,57 @@ TEST_F(FaultRun, NamesThatCannotWorkEndOnTheirScreens) {
   }
 }
 
+// An output name that leads to the drill file itself, through a link of either kind or a name
+// that differs only in case, would empty the drill file before its second pass: the run refuses
+// on the error screen and touches no file. A copy of the drill file is another file, and is
+// replaced by the PDIF file as any existing output is.
+TEST_F(FaultRun, OutputThatIsTheDrillFileIsRefusedAndLeavesItUnchanged) {
+  constexpr std::string_view kSameFile = "The output file you specified is the drill file.";
+  struct Case {
+    const char* label;
+    void (*make)(const fs::path& work);
+    const char* outputAnswer;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"symbolic link",
+       [](const fs::path& work) { fs::create_symlink("BOARD.DRL", work / "BOARD.PDF"); }, "", true},
+      {"hard link",
+       [](const fs::path& work) { fs::create_hard_link(work / "BOARD.DRL", work / "BOARD.PDF"); },
+       "", true},
+      {"symbolic link in lower case, found without regard to case",
+       [](const fs::path& work) { fs::create_symlink("BOARD.DRL", work / "board.pdf"); }, "", true},
+      {"symbolic link through another directory",
+       [](const fs::path& work) {
+         fs::create_directory(work / "OUT");
+         fs::create_symlink("../BOARD.DRL", work / "OUT" / "BOARD.PDF");
+       },
+       "out/board", true},
+      {"copy", [](const fs::path& work) { fs::copy_file(work / "BOARD.DRL", work / "BOARD.PDF"); },
+       "", false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.label);
+    const fs::path work = place(row.label);
+    writeFile(work / "BOARD.DRL", kSmallDrillFile);
+    row.make(work);
+    const auto before = contentsOf(work);
+    PtyTerminal terminal(launchIn(work));
+    ASSERT_TRUE(
+        screen_test::answerQuestions(terminal, {"board", row.outputAnswer, "", "n", "", "", ""}));
+    if (!row.refused) {
+      const ProcessEnd end = terminal.waitForExit();
+      EXPECT_TRUE(end.exitedWithZero()) << end.describe();
+      EXPECT_EQ(readBytes(work / "BOARD.DRL"), kSmallDrillFile);
+      EXPECT_TRUE(readBytes(work / "BOARD.PDF").starts_with("{COMPONENT BOARD.DCB\r\n"));
+      continue;
+    }
+    expectNamedScreenAfter(terminal, {}, kSameFile);
+    EXPECT_EQ(terminal.row(5), "") << terminal.dump();
+    EXPECT_EQ(contentsOf(work), before) << "a file changed";
+  }
+}
+
 // Console input that ends in the middle of the dialog: through a pipe nothing waits for a key
 // and the run ends at once; on the terminal, Ctrl-D at a prompt ends it the same way, and the
 // screens wait for their keys.
