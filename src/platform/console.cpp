@@ -116,13 +116,15 @@ class TerminalModeChange {
   TerminalModeChange& operator=(const TerminalModeChange&) = delete;
 };
 
-void ignoreBrokenPipes() {
-  static const bool ignored = (std::signal(SIGPIPE, SIG_IGN), true);
+// Console output that goes to a pipe whose reader has gone, or to a file past the file-size
+// limit, is dropped like any other that cannot be written, instead of ending the process.
+void ignoreWriteSignals() {
+  static const bool ignored = (std::signal(SIGPIPE, SIG_IGN), std::signal(SIGXFSZ, SIG_IGN), true);
   static_cast<void>(ignored);
 }
 
 void writeToTerminal(const char* data, std::size_t size) {
-  ignoreBrokenPipes();
+  ignoreWriteSignals();
   while (size > 0) {
     const ssize_t count = ::write(STDOUT_FILENO, data, size);
     if (count > 0) {

@@ -290,9 +290,11 @@ std::size_t readFile(FileHandle file, char* buffer, std::size_t capacity,
 
 void writeFile(FileHandle file, const char* data, std::size_t size, std::source_location where) {
   // An output that is a pipe or FIFO whose reader has gone then fails with EPIPE, a device error,
-  // instead of ending the process.
-  static const bool brokenPipesIgnored = (std::signal(SIGPIPE, SIG_IGN), true);
-  static_cast<void>(brokenPipesIgnored);
+  // and a write past the file-size limit (ulimit -f) with EFBIG, a full disk, instead of either
+  // ending the process without its screen.
+  static const bool signalsIgnored =
+      (std::signal(SIGPIPE, SIG_IGN), std::signal(SIGXFSZ, SIG_IGN), true);
+  static_cast<void>(signalsIgnored);
   countFileOperation(where);
   while (size > 0) {
     const ssize_t count = ::write(file.descriptor, data, size);

@@ -45,12 +45,14 @@ ProgramRun runProgram(std::string_view program, std::string_view argument,
   std::string argumentText(argument);
   char* arguments[] = {programText.data(), argumentText.data(), nullptr};
 
-  // The console ignores SIGPIPE for itself; the program gets the default back.
+  // The console and the files ignore SIGPIPE and SIGXFSZ for themselves; the program gets the
+  // defaults back.
   posix_spawnattr_t attributes;
   ::posix_spawnattr_init(&attributes);
   sigset_t defaultSignals;
   sigemptyset(&defaultSignals);
   sigaddset(&defaultSignals, SIGPIPE);
+  sigaddset(&defaultSignals, SIGXFSZ);
   ::posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 

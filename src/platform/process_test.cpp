@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,21 @@ class SearchPath : public ::testing::Test {
   fs::path directory_;
   std::string savedPath_;
 };
+
+TEST_F(SearchPath, TheProgramGetsTheSignalsThatTheRunIgnoresAtTheirDefaults) {
+  addProgram("SIGNALS", "#!/bin/sh\ngrep SigIgn /proc/$$/status > \"$RECORD_FILE\"\n",
+             fs::perms::owner_all);
+  void (*const pipeBefore)(int) = std::signal(SIGPIPE, SIG_IGN);
+  void (*const sizeBefore)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  EXPECT_EQ(runProgram("SIGNALS", "BOARD.PDF"), ProgramRun::Finished);
+  std::signal(SIGPIPE, pipeBefore);
+  std::signal(SIGXFSZ, sizeBefore);
+  const std::string ignored = record();
+  ASSERT_TRUE(ignored.starts_with("SigIgn:")) << ignored;
+  const unsigned long long mask = std::stoull(ignored.substr(7), nullptr, 16);
+  EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE ignored";
+  EXPECT_EQ(mask & (1ull << (SIGXFSZ - 1)), 0u) << "SIGXFSZ ignored";
+}
 
 // Writes how many arguments it got and each one in brackets, a moment after it starts, and
 // fails, so that the run has to wait for it and must not care how it ends.

@@ -2,6 +2,7 @@
 // file or directory that the user may not use, names that cannot work, console input that ends
 // in the middle of the dialog, and a drill file that disappears between the two passes. Each run
 // ends on its screen with exit status 0 and leaves every file as it was, but for the output file.
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -113,11 +114,13 @@ TEST_P(DiskFills, WhileThePdifFileIsWrittenEndsOnTheStopReportAndKeepsWhatWasWri
       fs::create_symlink("/dev/full", work / "BOARD.PDF");
       break;
     case FullDisk::FileSizeLimit:
-      // Past the limit a write fails with EFBIG, once the signal that would end the program is
-      // ignored, as a shell's trap can leave it.
-      launched =
-          launchThrough(work, "trap '' XFSZ",
-                        "prlimit --fsize=" + std::to_string(kFileSizeLimit) + " \"$PROGRAM\"");
+      // Started as a user's shell starts it, with SIGXFSZ at its default action, which ends a
+      // process that writes past the limit (with a core file, where core files are allowed).
+      // The shell records the signals it passes on as ignored.
+      ::signal(SIGXFSZ, SIG_DFL);
+      launched = launchThrough(
+          work, "grep SigIgn /proc/$$/status > ../ignored.txt",
+          "prlimit --core=unlimited --fsize=" + std::to_string(kFileSizeLimit) + " \"$PROGRAM\"");
       break;
     case FullDisk::SmallFileSystem:
       mountPoint_ = work;
@@ -149,6 +152,10 @@ TEST_P(DiskFills, WhileThePdifFileIsWrittenEndsOnTheStopReportAndKeepsWhatWasWri
   EXPECT_TRUE(complete.starts_with(partial)) << "the partial file is not the complete file's start";
   if (GetParam().kind == FullDisk::FileSizeLimit) {
     EXPECT_EQ(readBytes(work / "BOARD.PDF").size(), kFileSizeLimit);
+    const std::string ignored = readBytes(directory() / "ignored.txt");
+    ASSERT_TRUE(ignored.starts_with("SigIgn:")) << ignored;
+    EXPECT_EQ(std::stoull(ignored.substr(7), nullptr, 16) & (1ull << (SIGXFSZ - 1)), 0u)
+        << "the program was started with SIGXFSZ ignored";
   }
 }
 
