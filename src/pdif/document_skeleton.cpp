@@ -122,7 +122,10 @@ void writeRows(PdifOutput& out, const std::array<std::string, N>& rows) {
 }
 
 std::string twoDigits(int value) {
-  return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+  // Appended rather than "0" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on that insert.
+  std::string text(value < 10 ? 1 : 0, '0');
+  text += std::to_string(value);
+  return text;
 }
 
 // "Sep. 7, 1998": every month name gets its full stop, May too; the day has no leading zero.

@@ -368,7 +368,8 @@ TEST_F(FaultRun, DrillFileDeletedBetweenThePassesIsNotFound) {
   const fs::path work = place("work");
   std::string drill;
   for (int tool = 1; tool <= 400; ++tool) {
-    drill += "T" + std::to_string(tool) + "C0.0" + std::to_string(10 + tool % 80) + "\r\n";
+    drill += 'T';
+    drill += std::to_string(tool) + "C0.0" + std::to_string(10 + tool % 80) + "\r\n";
   }
   drill += "T1\r\nX012345Y067890\r\n";
   writeFile(work / "BOARD.DRL", drill);
