@@ -153,26 +153,26 @@ void checkLines(std::string_view drill, const std::vector<std::string>& expected
           ": " + what);
   };
   std::size_t count = 0;
-  for (; !drillAtEnd(reader); ++count) {
+  for (; !reader.atEnd(); ++count) {
     if (count >= expected.size()) {
       lineFault(count, "beyond the last line");
     }
     const std::string& line = expected[count];
-    const char start = drillLineStart(reader);
+    const char start = reader.lineStart();
     if (line.empty() ? (start != '\r' && start != '\n') : start != line[0]) {
       lineFault(count, "begins with byte " + std::to_string(start));
     }
     std::string_view text;
     switch ((count + drill.size()) % 3) {
       case 0:
-        skipDrillLine(reader);
+        reader.skipDrillLine();
         continue;
       case 1:
-        text = readDrillLine(reader);
+        text = reader.readDrillLine();
         break;
       default: {
         std::size_t markAt = 0;
-        text = readDrillLine(reader, mark, markAt);
+        text = reader.readDrillLine(mark, markAt);
         if (markAt != line.find(mark)) {
           lineFault(count, "mark " + std::to_string(mark) + " at " + std::to_string(markAt));
         }

@@ -12,25 +12,6 @@
 namespace drillpdif {
 namespace {
 
-// Makes a byte available at reader.next unless the source is exhausted.
-bool fillBlock(DrillReader& reader) {
-  while (reader.next == reader.filled && !reader.sourceDone) {
-    reader.next = 0;
-    char* block = reader.block.get();
-    if (reader.memory.data() == nullptr) {
-      reader.filled = platform::readFile(reader.file, block, reader.blockSize);
-      reader.sourceDone = reader.filled == 0;
-    } else {
-      reader.filled = std::min(reader.blockSize, reader.memory.size());
-      std::memcpy(block, reader.memory.data(), reader.filled);
-      reader.memory.remove_prefix(reader.filled);
-      reader.sourceDone = reader.memory.empty();
-    }
-    std::memset(block + reader.filled, 0, kDrillLinePadding);  // the padding after the bytes read
-  }
-  return reader.next < reader.filled;
-}
-
 bool isStopByte(char c) {
   return c == '\r' || c == '\n' || c == '\0' || c == kEndOfFileByte;
 }
@@ -133,13 +114,40 @@ void scanWords(const char* at, const char* end, char mark, LineScan& scan) {
   return scan;
 }
 
+}  // namespace
+
+DrillReader::DrillReader(std::size_t blockSize)
+    : block_(std::make_unique_for_overwrite<char[]>(blockSize + kDrillLinePadding)),
+      blockSize_(blockSize) {
+  std::memset(block_.get(), 0, kDrillLinePadding);  // the padding of the empty block
+}
+
+// Makes a byte available at next_ unless the source is exhausted.
+bool DrillReader::fillBlock() {
+  while (next_ == filled_ && !sourceDone_) {
+    next_ = 0;
+    char* block = block_.get();
+    if (memory_.data() == nullptr) {
+      filled_ = platform::readFile(file_, block, blockSize_);
+      sourceDone_ = filled_ == 0;
+    } else {
+      filled_ = std::min(blockSize_, memory_.size());
+      std::memcpy(block, memory_.data(), filled_);
+      memory_.remove_prefix(filled_);
+      sourceDone_ = memory_.empty();
+    }
+    std::memset(block + filled_, 0, kDrillLinePadding);  // the padding after the bytes read
+  }
+  return next_ < filled_;
+}
+
 // A line that lies whole in the block, with a terminator that the block decides, is handed out
 // where it stands. Not one that runs to the block's end or holds a NUL, nor one that ends in a CR
 // with the block's end or a NUL after it, where an LF may still follow.
-[[gnu::always_inline]] inline bool takeLineInBlock(DrillReader& reader, char mark,
-                                                   std::string_view& text, std::size_t& markAt) {
-  const char* begin = reader.block.get() + reader.next;
-  const char* end = reader.block.get() + reader.filled;
+[[gnu::always_inline]] inline bool DrillReader::takeLineInBlock(char mark, PaddedLine& text,
+                                                                std::size_t& markAt) {
+  const char* begin = block_.get() + next_;
+  const char* end = block_.get() + filled_;
   const LineScan scan = scanLine(begin, end, mark);
   // The byte after the stop can be read even at the block's end: the padding follows.
   const char* stop = scan.stop;
@@ -155,86 +163,76 @@ void scanWords(const char* at, const char* end, char mark, LineScan& scan) {
   } else if (*stop == kEndOfFileByte) {
     after = stop;
   }
-  // An end-of-file byte stays, so that drillAtEnd sees it.
-  text = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+  // An end-of-file byte stays, so that atEnd sees it.
+  text = PaddedLine(std::string_view(begin, static_cast<std::size_t>(stop - begin)));
   markAt =
       scan.mark == nullptr ? std::string_view::npos : static_cast<std::size_t>(scan.mark - begin);
-  reader.next = static_cast<std::size_t>(after - reader.block.get());
+  next_ = static_cast<std::size_t>(after - block_.get());
   return true;
 }
 
 // The next byte that is not NUL, without taking it; false at the end of the source.
-bool peekByte(DrillReader& reader, char& byte) {
-  while (fillBlock(reader)) {
-    byte = reader.block[reader.next];
+bool DrillReader::peekByte(char& byte) {
+  while (fillBlock()) {
+    byte = block_[next_];
     if (byte != '\0') {
       return true;
     }
-    ++reader.next;
+    ++next_;
   }
   return false;
 }
 
 // A CR LF is one terminator even when a block boundary or NUL bytes fall between the two.
-void takeLineFeedAfterReturn(DrillReader& reader) {
+void DrillReader::takeLineFeedAfterReturn() {
   char byte = 0;
-  if (peekByte(reader, byte) && byte == '\n') {
-    ++reader.next;
+  if (peekByte(byte) && byte == '\n') {
+    ++next_;
   }
 }
 
-// Any other line is gathered in reader.line, block after block, without its NUL bytes.
-std::string_view gatherDrillLine(DrillReader& reader) {
-  reader.line.clear();
-  while (fillBlock(reader)) {
-    const char* begin = reader.block.get() + reader.next;
-    const char* end = reader.block.get() + reader.filled;
+// Any other line is gathered in line_, block after block, without its NUL bytes.
+PaddedLine DrillReader::gatherLine() {
+  line_.clear();
+  while (fillBlock()) {
+    const char* begin = block_.get() + next_;
+    const char* end = block_.get() + filled_;
     const char* stop = scanLine(begin, end, kNoMark).stop;
-    reader.line.append(begin, stop);
-    reader.next = static_cast<std::size_t>(stop - reader.block.get());
+    line_.append(begin, stop);
+    next_ = static_cast<std::size_t>(stop - block_.get());
     if (stop == end) {
       continue;
     }
     const char byte = *stop;
     if (byte == '\0') {
-      ++reader.next;
+      ++next_;
       continue;
     }
     if (byte == '\n') {
-      ++reader.next;
+      ++next_;
     } else if (byte == '\r') {
-      ++reader.next;
-      takeLineFeedAfterReturn(reader);
+      ++next_;
+      takeLineFeedAfterReturn();
     }
-    break;  // an end-of-file byte stays, so that drillAtEnd sees it
+    break;  // an end-of-file byte stays, so that atEnd sees it
   }
-  const std::size_t size = reader.line.size();
-  reader.line.append(kDrillLinePadding, '\0');
-  return std::string_view(reader.line.data(), size);
+  const std::size_t size = line_.size();
+  line_.append(kDrillLinePadding, '\0');
+  return PaddedLine(std::string_view(line_.data(), size));
 }
 
 // The work of skipDrillLine, inlined into the loop of skipDrillLines.
-[[gnu::always_inline]] inline void takeDrillLine(DrillReader& reader) {
-  std::string_view text;
+[[gnu::always_inline]] inline void DrillReader::takeLine() {
+  PaddedLine text;
   std::size_t markAt = 0;
-  if (!takeLineInBlock(reader, kNoMark, text, markAt)) {
-    gatherDrillLine(reader);
+  if (!takeLineInBlock(kNoMark, text, markAt)) {
+    gatherLine();
   }
 }
 
-DrillReader readerWithBlock(std::size_t blockSize) {
-  DrillReader reader;
-  reader.blockSize = blockSize;
-  reader.block = std::make_unique_for_overwrite<char[]>(blockSize + kDrillLinePadding);
-  std::memset(reader.block.get(), 0, kDrillLinePadding);  // the padding of the empty block
-  return reader;
-}
-
-}  // namespace
-
 DrillReader drillReaderForFile(platform::FileHandle file) {
-  DrillReader reader = readerWithBlock(kDrillBlockSize);
-  reader.file = file;
+  DrillReader reader(kDrillBlockSize);
+  reader.file_ = file;
   return reader;
 }
 
@@ -242,61 +240,59 @@ DrillReader drillReaderForText(std::string_view text, std::size_t blockSize) {
   // The block need not be larger than the text; an empty text still has a non-null view, which
   // marks the reader as one over text.
   const std::size_t size = std::max<std::size_t>(1, std::min(blockSize, text.size()));
-  DrillReader reader = readerWithBlock(size);
-  reader.memory = text.data() == nullptr ? std::string_view("") : text;
+  DrillReader reader(size);
+  reader.memory_ = text.data() == nullptr ? std::string_view("") : text;
   return reader;
 }
 
-bool drillAtEndOfBlock(DrillReader& reader) {
+bool DrillReader::atEndOfBlock() {
   char byte = 0;
-  return !peekByte(reader, byte) || byte == kEndOfFileByte;
+  return !peekByte(byte) || byte == kEndOfFileByte;
 }
 
-std::string_view readDrillLine(DrillReader& reader, char mark, std::size_t& markAt) {
-  std::string_view text;
-  if (takeLineInBlock(reader, mark, text, markAt)) {
+PaddedLine DrillReader::readDrillLine(char mark, std::size_t& markAt) {
+  PaddedLine text;
+  if (takeLineInBlock(mark, text, markAt)) {
     return text;
   }
-  text = gatherDrillLine(reader);
-  markAt = text.find(mark);  // a gathered line holds no stop byte, so no stop byte is found
+  text = gatherLine();
+  markAt = text.text().find(mark);  // a gathered line holds no stop byte, so no stop byte is found
   return text;
 }
 
-std::string_view readDrillLine(DrillReader& reader) {
+PaddedLine DrillReader::readDrillLine() {
   std::size_t unused = 0;
-  return readDrillLine(reader, kNoMark, unused);
+  return readDrillLine(kNoMark, unused);
 }
 
-std::size_t readDrillLines(DrillReader& reader, char first, char mark,
-                           std::span<MarkedLine> lines) {
-  if (lines.empty() || drillAtEnd(reader) || drillLineStart(reader) != first) {
+std::size_t DrillReader::readDrillLines(char first, char mark, std::span<MarkedLine> lines) {
+  if (lines.empty() || atEnd() || lineStart() != first) {
     return 0;
   }
-  if (!takeLineInBlock(reader, mark, lines[0].text, lines[0].markAt)) {
-    lines[0].text = gatherDrillLine(reader);
-    lines[0].markAt = lines[0].text.find(mark);
+  if (!takeLineInBlock(mark, lines[0].text, lines[0].markAt)) {
+    lines[0].text = gatherLine();
+    lines[0].markAt = lines[0].text.text().find(mark);
     return 1;
   }
   // Then only lines that lie whole in the block, so that no read moves it under those before.
   std::size_t count = 1;
-  while (count < lines.size() && reader.next < reader.filled &&
-         reader.block[reader.next] == first &&
-         takeLineInBlock(reader, mark, lines[count].text, lines[count].markAt)) {
+  while (count < lines.size() && next_ < filled_ && block_[next_] == first &&
+         takeLineInBlock(mark, lines[count].text, lines[count].markAt)) {
     ++count;
   }
   return count;
 }
 
-void skipDrillLine(DrillReader& reader) {
-  takeDrillLine(reader);
+void DrillReader::skipDrillLine() {
+  takeLine();
 }
 
-std::size_t skipDrillLines(DrillReader& reader, char counted, char until) {
+std::size_t DrillReader::skipDrillLines(char counted, char until) {
   // One loop for a run of lines: most of a drill file is hole lines between a few tool lines.
   std::size_t count = 0;
-  while (!drillAtEnd(reader) && drillLineStart(reader) != until) {
-    count += drillLineStart(reader) == counted ? 1 : 0;
-    takeDrillLine(reader);
+  while (!atEnd() && lineStart() != until) {
+    count += lineStart() == counted ? 1 : 0;
+    takeLine();
   }
   return count;
 }

@@ -19,16 +19,7 @@ inline constexpr std::size_t kDrillBlockSize = std::size_t{1} << 16;
 inline constexpr std::size_t kDrillLinePadding = 16;
 inline constexpr char kEndOfFileByte = 26;  // Ctrl-Z: the file ends here, whatever follows
 
-struct DrillReader {
-  platform::FileHandle file;
-  std::string_view memory;  // the source when no file is attached (tests, fuzzing), not yet seen
-  std::unique_ptr<char[]> block;  // blockSize bytes, then kDrillLinePadding bytes of NUL
-  std::size_t next = 0;
-  std::size_t filled = 0;
-  std::size_t blockSize = kDrillBlockSize;
-  bool sourceDone = false;
-  std::string line;  // a gathered line, then its padding
-};
+class DrillReader;
 
 // Reads the open file in blocks of kDrillBlockSize; the caller closes the file.
 DrillReader drillReaderForFile(platform::FileHandle file);
@@ -36,47 +27,103 @@ DrillReader drillReaderForFile(platform::FileHandle file);
 // must outlive the reader.
 DrillReader drillReaderForText(std::string_view text, std::size_t blockSize = kDrillBlockSize);
 
-// The end-of-file test at a block edge or a NUL byte; drillAtEnd calls it.
-bool drillAtEndOfBlock(DrillReader& reader);
+// A line of the drill file, or a piece of one, with at least kDrillLinePadding readable bytes
+// from its start: a short piece can be copied as one fixed-size block. Only the reader makes
+// one from bytes; pieces of one keep the promise.
+class PaddedLine {
+ public:
+  // The empty line, over padding of its own.
+  PaddedLine() = default;
 
-// The end-of-file test: true when no byte is left or the next one is 26 (Ctrl-Z). NUL bytes
-// count as absent. Nothing after a 26 is ever taken.
-inline bool drillAtEnd(DrillReader& reader) {
-  if (reader.next < reader.filled) {
-    const char byte = reader.block[reader.next];
-    if (byte != '\0' && byte != kEndOfFileByte) {
-      return false;  // the usual case, decided without a call
-    }
+  std::string_view text() const { return text_; }
+  operator std::string_view() const { return text_; }  // NOLINT: read as the text it is
+  std::size_t size() const { return text_.size(); }
+  bool empty() const { return text_.empty(); }
+  char front() const { return text_.front(); }
+  // The bytes from `from` on, at most count of them, as std::string_view::substr takes them.
+  PaddedLine piece(std::size_t from, std::size_t count = std::string_view::npos) const {
+    return PaddedLine(text_.substr(from, count));
   }
-  return drillAtEndOfBlock(reader);
-}
+  void removePrefix(std::size_t count) { text_.remove_prefix(count); }
+  // Bytes dropped at the end stay readable, so the promise still holds.
+  void removeSuffix(std::size_t count) { text_.remove_suffix(count); }
 
-// The first byte of the next line (its terminator when the line is empty), without taking it.
-// Only after drillAtEnd returned false, which has passed over the NUL bytes before it.
-inline char drillLineStart(const DrillReader& reader) {
-  return reader.block[reader.next];
-}
+ private:
+  friend class DrillReader;
+  static constexpr char kOwnPadding[kDrillLinePadding] = {};
 
-// The next line without its terminator (CR, LF or CR LF), NUL bytes dropped; a 26 ends it
-// without being taken. The view is into the block or into reader.line, valid until the next
-// call; nothing is allocated per line. Raises what reading the file raises.
-std::string_view readDrillLine(DrillReader& reader);
-// The same, and where the first mark byte lies in the line (npos when there is none), found in
-// the same pass over the line.
-std::string_view readDrillLine(DrillReader& reader, char mark, std::size_t& markAt);
+  explicit PaddedLine(std::string_view text) : text_(text) {}
+
+  std::string_view text_{kOwnPadding, 0};
+};
+
 // A line and where its first mark byte lies (npos when there is none).
 struct MarkedLine {
-  std::string_view text;
+  PaddedLine text;
   std::size_t markAt = std::string_view::npos;
 };
-// Reads a run of lines that begin with first (not NUL or 26), each as readDrillLine with mark
-// would, up to lines.size() of them; returns how many, 0 at the end of the file or when the next
-// line begins otherwise. The views stay valid until the next call that reads.
-std::size_t readDrillLines(DrillReader& reader, char first, char mark, std::span<MarkedLine> lines);
-// Takes the next line as readDrillLine would, without handing it out.
-void skipDrillLine(DrillReader& reader);
-// Takes the lines before the next one that begins with until, or all that are left, as
-// skipDrillLine would; returns how many of them begin with counted.
-std::size_t skipDrillLines(DrillReader& reader, char counted, char until);
+
+// Reads the drill file, or a text, line by line in large blocks; memory stays at one block plus
+// the longest line.
+class DrillReader {
+ public:
+  // The end-of-file test: true when no byte is left or the next one is 26 (Ctrl-Z). NUL bytes
+  // count as absent. Nothing after a 26 is ever taken.
+  bool atEnd() {
+    if (next_ < filled_) {
+      const char byte = block_[next_];
+      if (byte != '\0' && byte != kEndOfFileByte) {
+        return false;  // the usual case, decided without a call
+      }
+    }
+    return atEndOfBlock();
+  }
+  // The first byte of the next line (its terminator when the line is empty), without taking it.
+  // Only after atEnd returned false, which has passed over the NUL bytes before it.
+  char lineStart() const { return block_[next_]; }
+
+  // The next line without its terminator (CR, LF or CR LF), NUL bytes dropped; a 26 ends it
+  // without being taken. The line lies in the block or in a gathered copy, valid until the next
+  // call; nothing is allocated per line. Raises what reading the file raises.
+  PaddedLine readDrillLine();
+  // The same, and where the first mark byte lies in the line (npos when there is none), found in
+  // the same pass over the line.
+  PaddedLine readDrillLine(char mark, std::size_t& markAt);
+  // Reads a run of lines that begin with first (not NUL or 26), each as readDrillLine with mark
+  // would, up to lines.size() of them; returns how many, 0 at the end of the file or when the
+  // next line begins otherwise. The lines stay valid until the next call that reads.
+  std::size_t readDrillLines(char first, char mark, std::span<MarkedLine> lines);
+  // Takes the next line as readDrillLine would, without handing it out.
+  void skipDrillLine();
+  // Takes the lines before the next one that begins with until, or all that are left, as
+  // skipDrillLine would; returns how many of them begin with counted.
+  std::size_t skipDrillLines(char counted, char until);
+
+  // The file read, not attached when the reader serves a text; the caller closes it.
+  platform::FileHandle file() const { return file_; }
+
+ private:
+  friend DrillReader drillReaderForFile(platform::FileHandle file);
+  friend DrillReader drillReaderForText(std::string_view text, std::size_t blockSize);
+
+  explicit DrillReader(std::size_t blockSize);
+
+  bool atEndOfBlock();
+  bool fillBlock();
+  bool peekByte(char& byte);
+  void takeLineFeedAfterReturn();
+  inline bool takeLineInBlock(char mark, PaddedLine& text, std::size_t& markAt);
+  PaddedLine gatherLine();
+  inline void takeLine();
+
+  platform::FileHandle file_;
+  std::string_view memory_;  // the source when no file is attached (tests, fuzzing), not yet seen
+  std::unique_ptr<char[]> block_;  // blockSize_ bytes, then kDrillLinePadding bytes of NUL
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t blockSize_ = kDrillBlockSize;
+  bool sourceDone_ = false;
+  std::string line_;  // a gathered line, then its padding
+};
 
 }  // namespace drillpdif

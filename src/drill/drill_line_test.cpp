@@ -22,8 +22,8 @@ using Lines = std::vector<std::string>;
 
 Lines readAllLines(DrillReader& reader) {
   Lines lines;
-  while (!drillAtEnd(reader)) {
-    lines.emplace_back(readDrillLine(reader));
+  while (!reader.atEnd()) {
+    lines.emplace_back(reader.readDrillLine());
   }
   return lines;
 }
@@ -106,8 +106,8 @@ TEST(ReadDrillLine, EveryLineIsFollowedByItsPadding) {
   for (const auto& testCase : kLineCases) {
     for (std::size_t blockSize = 1; blockSize <= testCase.text.size() + 1; ++blockSize) {
       DrillReader reader = drillReaderForText(testCase.text, blockSize);
-      while (!drillAtEnd(reader)) {
-        const std::string_view line = readDrillLine(reader);
+      while (!reader.atEnd()) {
+        const std::string_view line = reader.readDrillLine();
         std::string copy(line.size() + kDrillLinePadding, '\0');
         std::memcpy(copy.data(), line.data(), copy.size());  // the line and its padding
         EXPECT_EQ(std::string_view(copy).substr(0, line.size()), line)
@@ -153,9 +153,9 @@ TEST(ReadDrillLine, FindsTheFirstMarkOfEachLine) {
     for (std::size_t blockSize = 1; blockSize <= testCase.text.size() + 1; ++blockSize) {
       DrillReader reader = drillReaderForText(testCase.text, blockSize);
       std::vector<std::size_t> marks;
-      while (!drillAtEnd(reader)) {
+      while (!reader.atEnd()) {
         std::size_t markAt = 0;
-        readDrillLine(reader, 'Y', markAt);
+        reader.readDrillLine('Y', markAt);
         marks.push_back(markAt);
       }
       EXPECT_EQ(marks, testCase.marks) << testCase.label << ", block size " << blockSize;
@@ -175,25 +175,25 @@ TEST(ReadDrillLine, RunsOfLinesMatchLineByLineReading) {
     DrillReader byLine = drillReaderForText(text, blockSize);
     Lines expected;
     std::vector<std::size_t> expectedMarks;
-    while (!drillAtEnd(byLine)) {
+    while (!byLine.atEnd()) {
       std::size_t markAt = 0;
-      expected.emplace_back(readDrillLine(byLine, 'Y', markAt));
+      expected.emplace_back(byLine.readDrillLine('Y', markAt));
       expectedMarks.push_back(markAt);
     }
     DrillReader inRuns = drillReaderForText(text, blockSize);
     Lines lines;
     std::vector<std::size_t> marks;
     std::array<MarkedLine, 3> run;
-    while (!drillAtEnd(inRuns)) {
-      const std::size_t count = readDrillLines(inRuns, 'X', 'Y', run);
+    while (!inRuns.atEnd()) {
+      const std::size_t count = inRuns.readDrillLines('X', 'Y', run);
       for (std::size_t i = 0; i < count; ++i) {
         lines.emplace_back(run[i].text);
         marks.push_back(run[i].markAt);
       }
       if (count == 0) {
-        EXPECT_NE(drillLineStart(inRuns), 'X') << "block size " << blockSize;
+        EXPECT_NE(inRuns.lineStart(), 'X') << "block size " << blockSize;
         std::size_t markAt = 0;
-        lines.emplace_back(readDrillLine(inRuns, 'Y', markAt));
+        lines.emplace_back(inRuns.readDrillLine('Y', markAt));
         marks.push_back(markAt);
       }
     }
@@ -212,11 +212,11 @@ TEST(ReadDrillLine, SkippedLinesLeaveTheOthersAsTheyWere) {
     for (std::size_t blockSize = 1; blockSize <= testCase.text.size() + 1; ++blockSize) {
       DrillReader reader = drillReaderForText(testCase.text, blockSize);
       Lines lines;
-      for (bool skip = true; !drillAtEnd(reader); skip = !skip) {
+      for (bool skip = true; !reader.atEnd(); skip = !skip) {
         if (skip) {
-          skipDrillLine(reader);
+          reader.skipDrillLine();
         } else {
-          lines.emplace_back(readDrillLine(reader));
+          lines.emplace_back(reader.readDrillLine());
         }
       }
       EXPECT_EQ(lines, everyOther) << testCase.label << ", block size " << blockSize;
@@ -227,9 +227,9 @@ TEST(ReadDrillLine, SkippedLinesLeaveTheOthersAsTheyWere) {
 TEST(ReadDrillLine, LineStartIsTheFirstByteAfterNulBytes) {
   DrillReader reader = drillReaderForText("\0\0X1Y2\r\n\0\r\nT1"sv, 3);
   std::string starts;
-  while (!drillAtEnd(reader)) {
-    starts += drillLineStart(reader);
-    skipDrillLine(reader);
+  while (!reader.atEnd()) {
+    starts += reader.lineStart();
+    reader.skipDrillLine();
   }
   EXPECT_EQ(starts, "X\rT");
 }

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "drill/drill_line.h"
-#include "drill/tool_table.h"
 #include "pdif/output_line.h"
+#include "shared/tool_table.h"
 
 namespace drillpdif {
 

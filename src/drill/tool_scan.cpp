@@ -87,17 +87,17 @@ void runToolScan(std::string_view inputFileName) {
 
 void scanToolLines(DrillReader& reader) {
   int row = toolRow(currentToolNumber);
-  while (!drillAtEnd(reader)) {
-    if (drillLineStart(reader) != 'T') {
+  while (!reader.atEnd()) {
+    if (reader.lineStart() != 'T') {
       // Only the first character tells a hole line; the coordinates wait for the hole pass, so
       // the lines up to the next tool line are passed over unread. Each hole still counts on its
       // own, as the stored count would.
-      for (std::size_t holes = skipDrillLines(reader, 'X', 'T'); holes > 0; --holes) {
+      for (std::size_t holes = reader.skipDrillLines('X', 'T'); holes > 0; --holes) {
         countHole(tools[static_cast<std::size_t>(row)]);
       }
       continue;
     }
-    const std::string_view text = scanToolLine(readDrillLine(reader).substr(1), row);
+    const std::string_view text = scanToolLine(reader.readDrillLine().text().substr(1), row);
     if (text.starts_with('X')) {
       countHole(tools[static_cast<std::size_t>(row)]);  // the diameter text begins with X
     }

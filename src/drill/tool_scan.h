@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "drill/drill_line.h"
-#include "drill/tool_table.h"
+#include "shared/tool_table.h"
 
 namespace drillpdif {
 

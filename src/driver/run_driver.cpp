@@ -56,7 +56,7 @@ void writeOutputFile() {
   DrillReader reader = drillReaderForFile(platform::openForReading(options.inputFileName));
   // Creating the output empties it: through a link to the drill file that would lose the
   // user's drill file, so nothing is touched then.
-  if (platform::sameFile(reader.file, options.outputFileName)) {
+  if (platform::sameFile(reader.file(), options.outputFileName)) {
     raiseFailure(Condition::FileAlreadyOpen);
   }
   attachPdifFile(output, platform::createForWriting(options.outputFileName));
@@ -65,7 +65,7 @@ void writeOutputFile() {
   buildTimeStamp();
   writeDocumentHead(output, options.outputFileName, options.markMode, toolTable());
   runHolePass(reader, output, options.markMode, toolTable(), currentTool());
-  platform::closeFile(reader.file);
+  platform::closeFile(reader.file());
   writeDrillTable(output,
                   {options.drillTableOriginX, options.drillTableOriginY, options.drillTableScale},
                   toolTable());

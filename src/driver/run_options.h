@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "drill/tool_table.h"
+#include "shared/tool_table.h"
 
 namespace drillpdif {
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "pdif/number_text.h"
@@ -192,8 +193,9 @@ void writeDocumentHead(PdifOutput& out, std::string_view outputFileName, MarkMod
   if (outputFileName.size() < 3) {
     raiseFailure(Condition::IllegalFunctionCall);
   }
-  const std::string_view stem = outputFileName.substr(0, outputFileName.size() - 3);
-  writeLine(out, {"{COMPONENT ", stem, "DCB"});
+  const std::string componentName =
+      std::string(outputFileName.substr(0, outputFileName.size() - 3)) + "DCB";
+  writeLine(out, {"{COMPONENT ", componentName});
   writeRows(out, headRows);
   // {Lyrstr entries: one per defined tool, then the label layer and the drill table layer.
   writeToolEntries(out, tools, &ToolRow::layerListEntry);

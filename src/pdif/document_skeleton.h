@@ -4,16 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "drill/tool_table.h"
 #include "pdif/output_line.h"
 #include "platform/clock.h"
+#include "shared/tool_table.h"
 
 namespace drillpdif {
-
-// Attribute lines that the hole pass writes at tool lines and holes.
-inline constexpr std::string_view lineStyleText = "[Ls \"SOLID\"][Wd 0]";
-inline constexpr std::string_view labelStyleText = "[Tj \"CC\"][Tr 0][Tm \"N\"]";
-inline constexpr std::string_view labelLayerText = "[Ly \"XCTTAB\"]";
 
 // Fills monthNames and the four template row tables; once, at start-up.
 void fillTemplateRows();

@@ -1,8 +1,8 @@
 // The drill table on the layer "DRLTAB": tool, size, tolerance, quantity, placed by the user.
 #pragma once
 
-#include "drill/tool_table.h"
 #include "pdif/output_line.h"
+#include "shared/tool_table.h"
 
 namespace drillpdif {
 

@@ -1,5 +1,6 @@
 #include "pdif/output_line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pdif/number_text.h"
@@ -131,6 +132,29 @@ void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces) 
     appendBytes(out, kLineEnd);
   }
   out.column = 0;  // whatever the pieces held, the final carriage return resets it
+}
+
+void RecordTexts::assign(std::span<const std::string> texts) {
+  count_ = std::min(texts.size(), kMostTexts);
+  inBlocks_ = count_ >= 2;
+  for (std::size_t index = 0; index < count_; ++index) {
+    texts_[index] = texts[index];
+    texts_[index].copy(blocks_[index].data(), kTextBlockSize);
+    inBlocks_ = inBlocks_ && texts_[index].size() <= kTextBlockSize;
+  }
+}
+
+void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
+                           CoordinateBlock y) {
+  for (std::size_t index = 0; index < texts.count_; ++index) {
+    if (index > 0) {
+      appendBytes(out, {x.data, x.size});
+      appendBytes(out, " ");
+      appendBytes(out, {y.data, y.size});
+    }
+    appendBytes(out, texts.texts_[index]);
+  }
+  out.column = 0;
 }
 
 void flushPdifOutput(PdifOutput& out) {

@@ -2,9 +2,12 @@
 // file (CR LF, no line width) and the console (80 columns).
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,9 +22,19 @@ inline constexpr int kConsoleWidth = 80;
 
 // The hole records run to millions of short lines: they go out through one large buffer.
 inline constexpr std::size_t kPdifBufferSize = std::size_t{1} << 18;
-// The most that one reservePdifBytes may ask for.
-inline constexpr std::size_t kPdifReserveLimit = 4096;
-static_assert(kPdifReserveLimit <= kPdifBufferSize);
+
+// The hole records are millions of short lines of fixed texts with a point "x y" between each
+// two: a piece goes into the buffer as one block of a fixed size, of which only its own bytes are
+// kept, so that it costs a few moves and no call.
+inline constexpr std::size_t kTextBlockSize = 64;
+inline constexpr std::size_t kCoordinateBlockSize = 16;
+
+// size bytes at data, which has at least kCoordinateBlockSize readable bytes from its start even
+// when the coordinate is shorter.
+struct CoordinateBlock {
+  const char* data = nullptr;
+  std::size_t size = 0;
+};
 
 // The PDIF output: a large buffer over the output file, or over a string for tests.
 struct PdifOutput {
@@ -41,18 +54,66 @@ void writeItem(PdifOutput& out, std::string_view text, ItemEnd end);
 void writeLine(PdifOutput& out, std::initializer_list<std::string_view> pieces);
 // Writes out what is buffered; raises what writing the file raises.
 void flushPdifOutput(PdifOutput& out);
-// Room for size bytes (at most kPdifReserveLimit) at the end of the buffer, written out first
-// when they do not fit. The caller fills what it needs of the room and hands the end of it to
-// commitPdifLines; nothing else writes in between.
-inline char* reservePdifBytes(PdifOutput& out, std::size_t size) {
-  if (size > kPdifBufferSize - out.used) {
-    flushPdifOutput(out);
+// The fixed texts of many records, made once and written many times by writeBlockRecords. Each
+// text is also held in a block of kTextBlockSize bytes, so that it is copied whole.
+class RecordTexts {
+ public:
+  static constexpr std::size_t kMostTexts = 3;
+  // One to kMostTexts texts; the last one ends a line.
+  void assign(std::span<const std::string> texts);
+
+ private:
+  friend void writeBlockRecords(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
+                                CoordinateBlock y);
+  friend void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
+                                    CoordinateBlock y);
+
+  std::array<std::string, kMostTexts> texts_;
+  std::array<std::array<char, kTextBlockSize>, kMostTexts> blocks_{};
+  std::size_t count_ = 0;
+  bool inBlocks_ = false;  // two or three texts, and every one fits its block
+};
+
+// writeBlockRecords for texts or coordinates longer than their blocks.
+[[gnu::cold]] void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts,
+                                         CoordinateBlock x, CoordinateBlock y);
+
+// The first text, then for each further text the point "x y" and that text; the column starts
+// again. Raises what writing the file raises. Inline, with the buffer's bookkeeping, because it
+// runs once per hole.
+inline void writeBlockRecords(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
+                              CoordinateBlock y) {
+  // What may be written as whole blocks: every text and every point.
+  constexpr std::size_t kRoom = RecordTexts::kMostTexts * kTextBlockSize +
+                                (RecordTexts::kMostTexts - 1) * (2 * kCoordinateBlockSize + 1);
+  static_assert(kRoom <= kPdifBufferSize);
+  if (!texts.inBlocks_ || x.size > kCoordinateBlockSize || y.size > kCoordinateBlockSize) {
+    writeRecordsPiecewise(out, texts, x, y);
+    return;
   }
-  return out.buffer.get() + out.used;
-}
-// Keeps the bytes up to end, which finish a line: the column starts again.
-inline void commitPdifLines(PdifOutput& out, const char* end) {
-  out.used = static_cast<std::size_t>(end - out.buffer.get());
+  if (kRoom > kPdifBufferSize - out.used) {
+    flushPdifOutput(out);  // the blocks may run past the bytes kept: the whole room has to fit
+  }
+  char* at = out.buffer.get() + out.used;
+  const auto copyText = [&at, &texts](std::size_t index) {
+    std::memcpy(at, texts.blocks_[index].data(), kTextBlockSize);
+    at += texts.texts_[index].size();
+  };
+  const auto copyPoint = [&at, x, y] {
+    std::memcpy(at, x.data, kCoordinateBlockSize);
+    at += x.size;
+    *at++ = ' ';
+    std::memcpy(at, y.data, kCoordinateBlockSize);
+    at += y.size;
+  };
+  copyText(0);
+  copyPoint();
+  copyText(1);
+  if (texts.count_ == RecordTexts::kMostTexts) {
+    copyPoint();
+    copyText(2);
+  }
+  out.used = static_cast<std::size_t>(at - out.buffer.get());
   out.column = 0;
 }
 // Writes out what is buffered and closes the file.

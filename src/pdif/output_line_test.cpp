@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -167,27 +168,64 @@ TEST(PdifOutput, FileLargerThanTheBufferHoldsEveryByte) {
   EXPECT_TRUE(contents == expectedLargeDocument(kHugePiece));
 }
 
-// A reserved stretch that no longer fits behind what is buffered: the buffer goes out first, and
-// the committed bytes follow it in order, whichever side of the buffer's end the room would reach.
-TEST(PdifOutput, ReservedBytesAtTheBufferEndFollowWhatWasBuffered) {
-  constexpr std::string_view kRecord = "{C 1 2 3}\r\n";
-  constexpr std::size_t kRoom = 100;
-  for (const std::size_t freeBytes : {std::size_t{0}, std::size_t{1}, kRecord.size(), kRoom - 1,
+// Each piece is copied as its whole block: bytes after a piece inside its block (here what longer
+// texts and coordinates left there) never reach the output, and a run that no longer fits behind
+// what is buffered sends the buffer out first, so the records follow it in order, whichever side
+// of the buffer's end the blocks would reach.
+TEST(PdifOutput, BlockRecordsKeepOnlyTheirPiecesAndFollowWhatWasBuffered) {
+  RecordTexts texts;
+  const std::string longer(kTextBlockSize, '?');
+  texts.assign(std::array<std::string, 3>{longer, longer, longer});
+  texts.assign(std::array<std::string, 3>{"{C ", " 18}\r\n", "[Ly \"XCL1\"]\r\n"});
+  std::array<char, kCoordinateBlockSize> x{};
+  std::array<char, kCoordinateBlockSize> y{};
+  std::fill(x.begin(), x.end(), '?');
+  std::fill(y.begin(), y.end(), '?');
+  std::string_view("1234").copy(x.data(), 4);
+  std::string_view("67").copy(y.data(), 2);
+  constexpr std::string_view kRecords = "{C 1234 67 18}\r\n1234 67[Ly \"XCL1\"]\r\n";
+  constexpr std::size_t kRoom = 3 * kTextBlockSize + 2 * (2 * kCoordinateBlockSize + 1);
+  for (const std::size_t freeBytes : {std::size_t{0}, std::size_t{1}, kRecords.size(), kRoom - 1,
                                       kRoom, kRoom + 1, std::size_t{4000}}) {
     // A filler line takes the buffer to exactly freeBytes short of full.
     const std::string filler(kPdifBufferSize - freeBytes - 2, 'f');
     const std::string written = pdifWritten([&](PdifOutput& out) {
-      writeItem(out, "ab", ItemEnd::Join);  // an open line, which the committed line ends
+      writeItem(out, "ab", ItemEnd::Join);  // an open line, which the records end
       writeLine(out, {filler.substr(2)});
-      char* at = reservePdifBytes(out, kRoom);
-      std::fill(at, at + kRoom, '?');  // the whole room may be written, only the commit counts
-      at = std::copy(kRecord.begin(), kRecord.end(), at);
-      commitPdifLines(out, at);
-      writeItem(out, "x", ItemEnd::ZoneAdvance);  // the column starts again after the commit
+      writeBlockRecords(out, texts, {x.data(), 4}, {y.data(), 2});
+      writeItem(out, "x", ItemEnd::ZoneAdvance);  // the column starts again after the records
     });
     EXPECT_TRUE(written ==
-                "ab" + filler.substr(2) + "\r\n" + std::string(kRecord) + "x" + blanks(13))
+                "ab" + filler.substr(2) + "\r\n" + std::string(kRecords) + "x" + blanks(13))
         << freeBytes << " bytes free";
+  }
+}
+
+// Texts or coordinates longer than their blocks go piece by piece, whole, in the same order.
+TEST(PdifOutput, BlockRecordsWithLongPiecesKeepEveryByte) {
+  const std::string longText = "[Ly \"" + std::string(kTextBlockSize, 'L') + "\"]\r\n";
+  const std::string longX(kCoordinateBlockSize + 1, '7');
+  const std::array<char, kCoordinateBlockSize> shortX{'3'};
+  const std::array<char, kCoordinateBlockSize> y{'5'};
+  struct Case {
+    const char* label;
+    std::string text;
+    CoordinateBlock x;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"long text", longText, {shortX.data(), 1}, "ab{C 3 5" + longText + "x"},
+      {"long coordinate", "}\r\n", {longX.data(), longX.size()}, "ab{C " + longX + " 5}\r\nx"},
+  };
+  for (const Case& testCase : cases) {
+    RecordTexts texts;
+    texts.assign(std::array<std::string, 2>{"{C ", testCase.text});
+    const std::string written = pdifWritten([&](PdifOutput& out) {
+      writeItem(out, "ab", ItemEnd::Join);
+      writeBlockRecords(out, texts, testCase.x, {y.data(), 1});
+      writeItem(out, "x", ItemEnd::ZoneAdvance);
+    });
+    EXPECT_EQ(written, testCase.expected + blanks(13)) << testCase.label;
   }
 }
 

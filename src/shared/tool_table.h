@@ -1,4 +1,5 @@
-// The per-tool table that both drill file passes and the PDIF writer read. A leaf header.
+// The per-tool table that the tool scan fills and the hole pass and the PDIF writers read. It
+// sits below drill/ and pdif/ and includes nothing of theirs.
 #pragma once
 
 #include <array>
@@ -17,8 +18,6 @@ inline bool drawsLabels(MarkMode mode) {
 }
 
 inline constexpr int kMaxToolNumber = 500;
-// Labels are never drawn smaller than this, in mils.
-inline constexpr float kMinLabelTextSize = 50;
 
 struct ToolRow {
   float defined = 0;  // 1 once a tool line named the tool
