@@ -1,15 +1,10 @@
-#include "platform/clock.h"
-
 #include <time.h>
 
-#include "platform/hooks.h"
+#include "platform/system.h"
 
-namespace drillpdif::platform {
+namespace drillpdif::platform::os {
 
-LocalTime readLocalTime() {
-  if (const std::optional<LocalTime>& fixed = platformHooks().fixedClock) {
-    return *fixed;
-  }
+LocalTime readSystemClock() {
   struct timespec now {};
   ::clock_gettime(CLOCK_REALTIME, &now);
   struct tm local {};
@@ -19,4 +14,4 @@ LocalTime readLocalTime() {
                    local.tm_min,         local.tm_sec + static_cast<double>(now.tv_nsec) / 1e9};
 }
 
-}  // namespace drillpdif::platform
+}  // namespace drillpdif::platform::os

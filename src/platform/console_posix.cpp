@@ -1,3 +1,5 @@
+// The console on a POSIX terminal: termios modes for lines and keys, bytes through the
+// standard descriptors, and the terminal put back on the signals that end a run.
 #include "platform/console.h"
 
 #include <poll.h>
@@ -5,21 +7,17 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
-#include "platform/hooks.h"
 #include "platform/run_failure.h"
+#include "platform/system.h"
 
 namespace drillpdif::platform {
 namespace {
 
-constexpr int kConsoleWidth = 80;
-constexpr std::size_t kFlushThreshold = 8192;
 // The bytes of one key arrive together; a gap this long ends an escape sequence.
 constexpr int kKeyByteGapMilliseconds = 50;
 constexpr unsigned char kEscape = 0x1b;
@@ -28,25 +26,6 @@ constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The terminal modes in force before the current change, shared with the signal handler.
 struct termios savedModes {};
 volatile std::sig_atomic_t modesChanged = 0;
-
-struct ConsoleState {
-  std::string pending;
-  int column = 0;
-  bool signalHandlersInstalled = false;
-};
-
-void flushAndRestoreAtExit() {
-  flushConsole();
-  restoreConsole();
-}
-
-ConsoleState& consoleState() {
-  static ConsoleState state;
-  // Registered after state is built, so that it runs before state is destroyed.
-  static const bool exitHandlerRegistered = (std::atexit(flushAndRestoreAtExit) == 0);
-  static_cast<void>(exitHandlerRegistered);
-  return state;
-}
 
 void restoreAndReraise(int signalNumber) {
   // Only async-signal-safe calls here; buffered output is not written.
@@ -64,11 +43,11 @@ void restoreAndReraise(int signalNumber) {
 }
 
 void installSignalHandlers() {
-  ConsoleState& state = consoleState();
-  if (state.signalHandlersInstalled) {
+  static bool installed = false;
+  if (installed) {
     return;
   }
-  state.signalHandlersInstalled = true;
+  installed = true;
   for (const int signalNumber : kTerminationSignals) {
     struct sigaction previous {};
     ::sigaction(signalNumber, nullptr, &previous);
@@ -143,23 +122,6 @@ void writeToTerminal(const char* data, std::size_t size) {
   }
 }
 
-void emit(std::string_view bytes) {
-  ConsoleState& state = consoleState();
-  if (std::string* transcript = platformHooks().transcript) {
-    flushConsole();
-    transcript->append(bytes);
-    return;
-  }
-  state.pending.append(bytes);
-  if (state.pending.size() >= kFlushThreshold) {
-    flushConsole();
-  }
-}
-
-bool inputIsTerminal() {
-  return ::isatty(STDIN_FILENO) == 1;
-}
-
 // Whether input (or its end) is there within timeoutMilliseconds; -1 waits without a limit.
 bool waitForInput(int timeoutMilliseconds) {
   struct pollfd input {
@@ -181,7 +143,7 @@ bool waitForInput(int timeoutMilliseconds) {
 
 // One byte, read alone so that nothing past it is taken from a pipe. False at the end of input,
 // and for an input that can no longer be read, which for the console is the same.
-bool readInputByte(unsigned char& byte) {
+bool readOneByte(unsigned char& byte) {
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, &byte, 1);
     if (count == 1) {
@@ -199,7 +161,7 @@ bool readInputByte(unsigned char& byte) {
 }
 
 bool takeFollowingByte(unsigned char& byte) {
-  return waitForInput(kKeyByteGapMilliseconds) && readInputByte(byte);
+  return waitForInput(kKeyByteGapMilliseconds) && readOneByte(byte);
 }
 
 // After ESC: "ESC [ params final" (cursor and function keys), "ESC [ [ x" (Linux console
@@ -238,7 +200,7 @@ void takeUtf8Rest(unsigned char lead) {
 
 void takeTerminalKey(const std::source_location& where) {
   unsigned char byte = 0;
-  if (!readInputByte(byte)) {
+  if (!readOneByte(byte)) {
     raiseFailure(Condition::InputPastEnd, where);
   }
   if (byte == kEscape) {
@@ -248,133 +210,46 @@ void takeTerminalKey(const std::source_location& where) {
   }
 }
 
-void takeInputByte(const std::source_location& where) {
-  unsigned char byte = 0;
-  if (!readInputByte(byte)) {
-    raiseFailure(Condition::InputPastEnd, where);
-  }
-}
-
-// A key from the test hook's input: one byte, as from a redirected input.
-void takeHookKey(std::string& input, const std::source_location& where) {
-  flushConsole();
-  if (input.empty()) {
-    raiseFailure(Condition::InputPastEnd, where);
-  }
-  input.erase(0, 1);
-}
-
-std::string takeHookLine(std::string& input, bool& terminated) {
-  const std::size_t end = input.find('\n');
-  terminated = end != std::string::npos;
-  std::string line = input.substr(0, end);
-  input.erase(0, terminated ? end + 1 : std::string::npos);
-  return line;
-}
-
 }  // namespace
 
-void clearScreen() {
-  emit("\x1b[2J\x1b[H");
-  consoleState().column = 0;
+namespace os {
+
+void writeOutput(const char* data, std::size_t size) {
+  writeToTerminal(data, size);
 }
 
-void placeCursor(int row, int column) {
-  // A terminal takes 0 as 1 and stops at its last column.
-  row = std::max(row, 1);
-  column = std::max(column, 1);
-  emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-  consoleState().column = std::min(column, kConsoleWidth) - 1;
+bool inputIsTerminal() {
+  return ::isatty(STDIN_FILENO) == 1;
 }
 
-void writeConsole(std::string_view text) {
-  int& column = consoleState().column;
-  for (const char character : text) {
-    const auto byte = static_cast<unsigned char>(character);
-    if (byte == '\r' || byte == '\n') {
-      column = 0;
-    } else if (byte >= 32) {
-      column = (column + 1) % kConsoleWidth;
+bool outputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool readTerminalLine(std::string& line, bool& terminated) {
+  TerminalModeChange modes(TerminalMode::Line);
+  bool anyByte = false;
+  unsigned char byte = 0;
+  while (readInputByte(byte)) {
+    anyByte = true;
+    if (byte == '\n') {
+      terminated = true;
+      break;
     }
+    line.push_back(static_cast<char>(byte));
   }
-  emit(text);
+  return anyByte;
 }
 
-// "\n" alone: a terminal in its normal mode returns the carriage as well.
-void consoleNewLine() {
-  writeConsole("\n");
+bool inputWaiting() {
+  return waitForInput(0);
 }
 
-int consoleColumn() {
-  return consoleState().column;
+bool readInputByte(unsigned char& byte) {
+  return readOneByte(byte);
 }
 
-void soundBell() {
-  emit("\a");
-}
-
-std::string readConsoleLine(std::source_location where) {
-  flushConsole();
-  std::string line;
-  bool terminated = false;
-  if (std::optional<std::string>& input = platformHooks().consoleInput) {
-    if (input->empty()) {
-      raiseFailure(Condition::InputPastEnd, where);
-    }
-    line = takeHookLine(*input, terminated);
-  } else {
-    const bool terminal = inputIsTerminal();
-    std::optional<TerminalModeChange> modes;
-    if (terminal) {
-      modes.emplace(TerminalMode::Line);
-    }
-    bool anyByte = false;
-    unsigned char byte = 0;
-    while (readInputByte(byte)) {
-      anyByte = true;
-      if (byte == '\n') {
-        terminated = true;
-        break;
-      }
-      line.push_back(static_cast<char>(byte));
-    }
-    if (!anyByte) {
-      raiseFailure(Condition::InputPastEnd, where);
-    }
-    if (terminal) {
-      // The terminal has echoed the line and its new line.
-      if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      consoleState().column = 0;
-      if (!terminated) {
-        consoleNewLine();
-      }
-      return line;
-    }
-  }
-  if (!line.empty() && line.back() == '\r') {
-    line.pop_back();
-  }
-  // Echoed so that the screen reads as if the line had been typed.
-  writeConsole(line);
-  consoleNewLine();
-  return line;
-}
-
-bool pollKey(std::source_location where) {
-  if (std::optional<std::string>& input = platformHooks().consoleInput) {
-    takeHookKey(*input, where);
-    return true;
-  }
-  if (!inputIsTerminal()) {
-    flushConsole();
-    if (!waitForInput(0)) {
-      return false;
-    }
-    takeInputByte(where);
-    return true;
-  }
+bool pollTerminalKey(const std::source_location& where) {
   TerminalModeChange modes(TerminalMode::Key);
   flushConsole();
   if (!waitForInput(0)) {
@@ -384,16 +259,7 @@ bool pollKey(std::source_location where) {
   return true;
 }
 
-void waitForKey(std::source_location where) {
-  if (std::optional<std::string>& input = platformHooks().consoleInput) {
-    takeHookKey(*input, where);
-    return;
-  }
-  if (!inputIsTerminal()) {
-    flushConsole();
-    takeInputByte(where);
-    return;
-  }
+void waitForTerminalKey(const std::source_location& where) {
   // Key mode first: a key pressed as soon as the screen asks for it is not echoed onto it.
   TerminalModeChange modes(TerminalMode::Key);
   flushConsole();
@@ -401,27 +267,17 @@ void waitForKey(std::source_location where) {
   takeTerminalKey(where);
 }
 
-void discardTypedKeys() {
-  flushConsole();
-  if (std::optional<std::string>& input = platformHooks().consoleInput) {
-    input->clear();
-    return;
-  }
-  std::optional<TerminalModeChange> modes;
-  if (inputIsTerminal()) {
-    modes.emplace(TerminalMode::Key);
-  }
+void discardTerminalKeys() {
+  TerminalModeChange modes(TerminalMode::Key);
   unsigned char byte = 0;
   while (waitForInput(0) && readInputByte(byte)) {
   }
 }
 
-void pauseBriefly() {
-  flushConsole();
-  // Keys typed during the pause are about to be discarded: in key mode the terminal does not
-  // echo them onto the screen first.
+void sleepBriefly(bool hideTypedKeys) {
+  // In key mode the terminal does not echo what is typed.
   std::optional<TerminalModeChange> modes;
-  if (!platformHooks().consoleInput && inputIsTerminal()) {
+  if (hideTypedKeys) {
     modes.emplace(TerminalMode::Key);
   }
   struct timespec remaining {
@@ -431,20 +287,7 @@ void pauseBriefly() {
   }
 }
 
-bool consoleRedirected() {
-  if (platformHooks().consoleInput) {
-    return true;
-  }
-  return !inputIsTerminal() || ::isatty(STDOUT_FILENO) != 1;
-}
-
-void flushConsole() {
-  std::string& pending = consoleState().pending;
-  if (!pending.empty()) {
-    writeToTerminal(pending.data(), pending.size());
-    pending.clear();
-  }
-}
+}  // namespace os
 
 void restoreConsole() {
   if (modesChanged != 0) {

@@ -1,3 +1,5 @@
+// Files through POSIX calls; names that do not exist exactly as given are matched without
+// regard to case, component by component.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -10,7 +12,7 @@
 #include <csignal>
 #include <string>
 
-#include "platform/hooks.h"
+#include "platform/system.h"
 
 namespace drillpdif::platform {
 namespace {
@@ -53,19 +55,6 @@ constexpr OsErrorCondition kOsErrorConditions[] = {
     // unexpectedly exists is an access error, so that the run never goes on after it.
     {EEXIST, Condition::PathFileAccessError},
 };
-
-// Counts the operation for the fault hook; true when the hook says this one fails.
-bool nextFileOperationFails() {
-  PlatformHooks& hooks = platformHooks();
-  ++hooks.fileOperations;
-  return hooks.failFileOperation != 0 && hooks.fileOperations == hooks.failFileOperation;
-}
-
-void countFileOperation(const std::source_location& where) {
-  if (nextFileOperationFails()) {
-    raiseFailure(platformHooks().failWith, where);
-  }
-}
 
 // A name that the platform would refuse anyway: a NUL byte, a component longer than NAME_MAX or a
 // whole name longer than PATH_MAX (its terminator included).
@@ -169,9 +158,8 @@ std::string matchComponent(const std::string& directory, std::string_view compon
   return best.empty() ? std::string(component) : best;
 }
 
-// A file name as resolved, ready for a system call; counts the operation first.
+// A file name as resolved, ready for a system call.
 std::string prepareName(std::string_view name, const std::source_location& where) {
-  countFileOperation(where);
   checkNameLength(name, where);
   return resolveFileName(name);
 }
@@ -210,7 +198,9 @@ std::string resolveFileName(std::string_view name) {
   return resolved;
 }
 
-bool fileExists(std::string_view name, std::source_location where) {
+namespace os {
+
+bool fileExists(std::string_view name, const std::source_location& where) {
   const std::string path = prepareName(name, where);
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
@@ -223,7 +213,7 @@ bool fileExists(std::string_view name, std::source_location where) {
   raiseForNamedFile(errorNumber, path, where);
 }
 
-FileHandle openForReading(std::string_view name, std::source_location where) {
+FileHandle openForReading(std::string_view name, const std::source_location& where) {
   const std::string path = prepareName(name, where);
   int descriptor = -1;
   // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come.
@@ -249,7 +239,7 @@ FileHandle openForReading(std::string_view name, std::source_location where) {
   return FileHandle{descriptor};
 }
 
-FileHandle createForWriting(std::string_view name, std::source_location where) {
+FileHandle createForWriting(std::string_view name, const std::source_location& where) {
   const std::string path = prepareName(name, where);
   int descriptor = -1;
   // Without O_NONBLOCK, an output name that is a FIFO would wait for a reader that may never
@@ -264,7 +254,7 @@ FileHandle createForWriting(std::string_view name, std::source_location where) {
   return FileHandle{descriptor};
 }
 
-bool sameFile(FileHandle file, std::string_view name, std::source_location where) {
+bool sameFile(FileHandle file, std::string_view name, const std::source_location& where) {
   const std::string path = prepareName(name, where);
   struct stat named {};
   struct stat open {};
@@ -275,8 +265,7 @@ bool sameFile(FileHandle file, std::string_view name, std::source_location where
 }
 
 std::size_t readFile(FileHandle file, char* buffer, std::size_t capacity,
-                     std::source_location where) {
-  countFileOperation(where);
+                     const std::source_location& where) {
   for (;;) {
     const ssize_t count = ::read(file.descriptor, buffer, capacity);
     if (count >= 0) {
@@ -288,14 +277,14 @@ std::size_t readFile(FileHandle file, char* buffer, std::size_t capacity,
   }
 }
 
-void writeFile(FileHandle file, const char* data, std::size_t size, std::source_location where) {
+void writeFile(FileHandle file, const char* data, std::size_t size,
+               const std::source_location& where) {
   // An output that is a pipe or FIFO whose reader has gone then fails with EPIPE, a device error,
   // and a write past the file-size limit (ulimit -f) with EFBIG, a full disk, instead of either
   // ending the process without its screen.
   static const bool signalsIgnored =
       (std::signal(SIGPIPE, SIG_IGN), std::signal(SIGXFSZ, SIG_IGN), true);
   static_cast<void>(signalsIgnored);
-  countFileOperation(where);
   while (size > 0) {
     const ssize_t count = ::write(file.descriptor, data, size);
     if (count < 0) {
@@ -309,23 +298,23 @@ void writeFile(FileHandle file, const char* data, std::size_t size, std::source_
   }
 }
 
-void closeFile(FileHandle file, std::source_location where) {
-  // Like a real close on Linux, a failing one still releases the descriptor.
-  if (nextFileOperationFails()) {
-    ::close(file.descriptor);
-    raiseFailure(platformHooks().failWith, where);
-  }
+void closeFile(FileHandle file, const std::source_location& where) {
   // After EINTR the descriptor is closed all the same on Linux; closing again could hit another.
   if (::close(file.descriptor) != 0 && errno != EINTR) {
     raiseFailure(conditionForOsError(errno), where);
   }
 }
 
-void deleteFile(std::string_view name, std::source_location where) {
+void releaseFile(FileHandle file) {
+  ::close(file.descriptor);
+}
+
+void deleteFile(std::string_view name, const std::source_location& where) {
   const std::string path = prepareName(name, where);
   if (::unlink(path.c_str()) != 0) {
     raiseForNamedFile(errno, path, where);
   }
 }
 
+}  // namespace os
 }  // namespace drillpdif::platform
