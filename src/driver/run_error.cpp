@@ -87,6 +87,18 @@ void showStopReport(const std::source_location& where) {
 
 }  // namespace
 
+std::string failureMessage(const RunFailure& failure) {
+  const ConditionResponse* entry = responseFor(failure.condition);
+  if (entry != nullptr && entry->response == Response::Named) {
+    return std::string(entry->message);
+  }
+  // Where the stop report would name the place, so that the line can be reported.
+  return std::string(kUnexpectedMessage) + " (error " +
+         std::to_string(static_cast<int>(failure.condition)) + " in " +
+         std::string(sourceName(failure.where.file_name())) + " line " +
+         std::to_string(failure.where.line()) + ")";
+}
+
 void handleRunError(const RunFailure& failure) {
   const ConditionResponse* entry = responseFor(failure.condition);
   if (entry == nullptr) {

@@ -1,6 +1,7 @@
 // The one failure handler and the fatal-error screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/run_failure.h"
@@ -10,6 +11,9 @@ namespace drillpdif {
 // Shows what the failure table says for the condition; the caller then ends the process with
 // exit status 0.
 void handleRunError(const RunFailure& failure);
+// The fatal-error screen's message for the failure, for one error line: a named condition's own
+// message; for any other the general message with the error number and the place that raised it.
+std::string failureMessage(const RunFailure& failure);
 // Clear, bell, the message and three more lines, then one key. Failures inside are skipped.
 void showFatalScreen(std::string_view message);
 

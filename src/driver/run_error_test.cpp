@@ -59,6 +59,8 @@ TEST(HandleRunError, NamedConditionsShowTheirMessageAndNoStopReport) {
     EXPECT_EQ(screen.cursorRow, 5);
     EXPECT_EQ(screen.cursorColumn, 1);
     EXPECT_EQ(session.transcript().find("STOP"), std::string::npos);
+    // The command line's error line says the same.
+    EXPECT_EQ(failureMessage(RunFailure{c.condition, std::source_location::current()}), c.message);
   }
 }
 
@@ -95,6 +97,11 @@ TEST(HandleRunError, OtherConditionsShowTheGeneralMessageAndWhereTheRunStopped) 
     // Console input is redirected here: no second key is asked for.
     EXPECT_EQ(session.transcript().find("Hit any key"), std::string::npos);
     EXPECT_EQ(platform::platformHooks().consoleInput, "x");
+    // The command line's error line: the same message, the number and the place on one line.
+    EXPECT_EQ(failureMessage(RunFailure{c.condition, where}),
+              "An unexpected FATAL error has occurred. (error " +
+                  std::to_string(static_cast<int>(c.condition)) +
+                  " in driver/run_error_test.cpp line " + std::to_string(where.line()) + ")");
   }
 }
 
