@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/hooks.h"
+#include "platform/run_failure.h"
 
 namespace drillpdif {
 namespace {
@@ -51,7 +52,7 @@ void startUp() {
   screenRow = kFirstQuestionRow;
 }
 
-void writeOutputFile() {
+void writeOutputFile(std::string_view componentSourceName, PdifSink picture) {
   // The drill file is read a second time, from its first line, while the output is written.
   DrillReader reader = drillReaderForFile(platform::openForReading(options.inputFileName));
   // Creating the output empties it: through a link to the drill file that would lose the
@@ -60,10 +61,11 @@ void writeOutputFile() {
     raiseFailure(Condition::FileAlreadyOpen);
   }
   attachPdifFile(output, platform::createForWriting(options.outputFileName));
+  output.sink = picture;
   outputOpen = true;
   // The clock is read only once the output file exists.
   buildTimeStamp();
-  writeDocumentHead(output, options.outputFileName, options.markMode, toolTable());
+  writeDocumentHead(output, componentSourceName, options.markMode, toolTable());
   runHolePass(reader, output, options.markMode, toolTable(), currentTool());
   platform::closeFile(reader.file());
   writeDrillTable(output,
@@ -80,15 +82,33 @@ void handleFailure(const RunFailure& failure) {
   handleRunError(failure);
 }
 
+// Everything after the options are known; the dialog and the command line share it.
+void convertWithOptions(std::string_view componentSourceName, PdifSink picture) {
+  runToolScan(options.inputFileName);
+  printToolSummary(options.markMode);
+  writeOutputFile(componentSourceName, picture);
+  handOffToConverter(options);
+}
+
 }  // namespace
 
 void runConversion() {
   startUp();
   runOptionDialog(options, screenRow);
-  runToolScan(options.inputFileName);
-  printToolSummary(options.markMode);
-  writeOutputFile();
-  handOffToConverter(options);
+  convertWithOptions(options.outputFileName, {});
+}
+
+void runBatchConversion(const RunOptions& given, std::string_view componentSourceName,
+                        PdifSink picture) {
+  // Each file starts from the tables of a fresh start, as one start of the dialog would.
+  resetToolTable();
+  fillTemplateRows();
+  options = given;
+  // The dialog's input file test.
+  if (!platform::fileExists(options.inputFileName)) {
+    raiseFailure(Condition::FileNotFound);
+  }
+  convertWithOptions(componentSourceName, picture);
 }
 
 void runAndHandleFailures() {

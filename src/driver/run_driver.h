@@ -1,7 +1,10 @@
 // One start, one conversion: start-up, dialog, both passes, output, hand-off.
 #pragma once
 
+#include <string_view>
+
 #include "driver/run_options.h"
+#include "pdif/output_line.h"
 
 namespace drillpdif {
 
@@ -11,6 +14,12 @@ namespace drillpdif {
 void runAndHandleFailures();
 // Runs start-up and every phase in order. Failures leave as RunFailure for handleRunError.
 void runConversion();
+// The same conversion without banner and dialog: the tool scan, the output file and the hand-off
+// for options as given, with nothing but plain lines on the console. The COMPONENT line is made
+// from componentSourceName (a name ending in ".PDF"); picture, when set, sees the PDIF bytes.
+// Raises FileNotFound when the input file does not exist, and whatever the phases raise.
+void runBatchConversion(const RunOptions& options, std::string_view componentSourceName,
+                        PdifSink picture);
 // After a failure: writes out what the run had written to the output file and closes it, as the
 // end of the process would. Raises the file condition when that fails.
 void closeFilesLeftOpen();

@@ -14,16 +14,24 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kZoneBlanks = "              ";
 static_assert(kZoneBlanks.size() == kPrintZoneWidth);
 
+// The one way out of the buffer, so that the sink sees exactly what the file receives.
+void deliver(PdifOutput& out, std::string_view bytes) {
+  if (out.memory != nullptr) {
+    out.memory->append(bytes);
+  } else {
+    platform::writeFile(out.file, bytes.data(), bytes.size());
+  }
+  if (out.sink.receive != nullptr) {
+    out.sink.receive(out.sink.context, bytes);
+  }
+}
+
 // Bytes that do not fit the buffer: what was buffered goes first, then they are buffered, or
 // written straight through when they are larger than the whole buffer.
 void appendPastBuffer(PdifOutput& out, std::string_view bytes) {
   flushPdifOutput(out);
   if (bytes.size() > kPdifBufferSize) {
-    if (out.memory != nullptr) {
-      out.memory->append(bytes);
-    } else {
-      platform::writeFile(out.file, bytes.data(), bytes.size());
-    }
+    deliver(out, bytes);
     return;
   }
   std::memcpy(out.buffer.get(), bytes.data(), bytes.size());
@@ -73,6 +81,7 @@ int zoneBlanks(int column) {
 }
 
 void attachBuffer(PdifOutput& out) {
+  out.sink = {};
   out.buffer = std::make_unique_for_overwrite<char[]>(kPdifBufferSize);
   out.used = 0;
   out.column = 0;
@@ -161,11 +170,7 @@ void flushPdifOutput(PdifOutput& out) {
   if (out.used == 0) {
     return;
   }
-  if (out.memory != nullptr) {
-    out.memory->append(out.buffer.get(), out.used);
-  } else {
-    platform::writeFile(out.file, out.buffer.get(), out.used);
-  }
+  deliver(out, {out.buffer.get(), out.used});
   out.used = 0;
 }
 

@@ -36,10 +36,17 @@ struct CoordinateBlock {
   std::size_t size = 0;
 };
 
+// Sees every byte of the PDIF output, in order, as it leaves the buffer for the file.
+struct PdifSink {
+  void (*receive)(void* context, std::string_view bytes) = nullptr;
+  void* context = nullptr;
+};
+
 // The PDIF output: a large buffer over the output file, or over a string for tests.
 struct PdifOutput {
   platform::FileHandle file;
   std::string* memory = nullptr;
+  PdifSink sink;  // set after attaching; attaching clears it
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
   int column = 0;  // printable characters since the last carriage return

@@ -17,6 +17,7 @@ constexpr std::size_t kFlushThreshold = 8192;
 struct ConsoleState {
   std::string pending;
   int column = 0;
+  bool quiet = false;
 };
 
 void flushAndRestoreAtExit() {
@@ -34,6 +35,9 @@ ConsoleState& consoleState() {
 
 void emit(std::string_view bytes) {
   ConsoleState& state = consoleState();
+  if (state.quiet) {
+    return;
+  }
   if (std::string* transcript = platformHooks().transcript) {
     flushConsole();
     transcript->append(bytes);
@@ -226,6 +230,23 @@ void flushConsole() {
     os::writeOutput(pending.data(), pending.size());
     pending.clear();
   }
+}
+
+void setConsoleQuiet(bool quiet) {
+  flushConsole();
+  consoleState().quiet = quiet;
+}
+
+void writeErrorLine(std::string_view text) {
+  // What the console holds so far stands before the error on a shared terminal.
+  flushConsole();
+  std::string line(text);
+  line += '\n';
+  if (std::string* transcript = platformHooks().transcript) {
+    transcript->append(line);
+    return;
+  }
+  os::writeErrorOutput(line.data(), line.size());
 }
 
 }  // namespace drillpdif::platform

@@ -39,6 +39,10 @@ void pauseBriefly();
 
 // Whether console input or console output is not a terminal.
 bool consoleRedirected();
+// While quiet, console output is dropped (the column is still kept); error lines still go out.
+void setConsoleQuiet(bool quiet);
+// One line on standard error, after what the console has buffered.
+void writeErrorLine(std::string_view text);
 // Writes out what is buffered; every read flushes first.
 void flushConsole();
 // Puts the terminal modes back as the program found them (idempotent); also done at exit and on

@@ -102,10 +102,10 @@ void ignoreWriteSignals() {
   static_cast<void>(ignored);
 }
 
-void writeToTerminal(const char* data, std::size_t size) {
+void writeToDescriptor(int descriptor, const char* data, std::size_t size) {
   ignoreWriteSignals();
   while (size > 0) {
-    const ssize_t count = ::write(STDOUT_FILENO, data, size);
+    const ssize_t count = ::write(descriptor, data, size);
     if (count > 0) {
       data += count;
       size -= static_cast<std::size_t>(count);
@@ -113,7 +113,7 @@ void writeToTerminal(const char* data, std::size_t size) {
       continue;
     } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       struct pollfd output {
-        STDOUT_FILENO, POLLOUT, 0
+        descriptor, POLLOUT, 0
       };
       ::poll(&output, 1, -1);
     } else {
@@ -215,7 +215,11 @@ void takeTerminalKey(const std::source_location& where) {
 namespace os {
 
 void writeOutput(const char* data, std::size_t size) {
-  writeToTerminal(data, size);
+  writeToDescriptor(STDOUT_FILENO, data, size);
+}
+
+void writeErrorOutput(const char* data, std::size_t size) {
+  writeToDescriptor(STDERR_FILENO, data, size);
 }
 
 bool inputIsTerminal() {

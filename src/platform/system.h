@@ -18,6 +18,8 @@ LocalTime readSystemClock();
 // Console output as bytes: on a terminal or console as shown, elsewhere unchanged. Output that
 // cannot be written is dropped.
 void writeOutput(const char* data, std::size_t size);
+// The same on standard error.
+void writeErrorOutput(const char* data, std::size_t size);
 bool inputIsTerminal();
 bool outputIsTerminal();
 // One line typed on the terminal with its own line editing and echo, without its line end (a CR

@@ -19,27 +19,21 @@
 // Each run gets a fresh temporary directory (kept and named on failure), a clock fixed at
 // 7 September 1998 15:05:10 UTC through faketime, and an environment of its own. The exit status
 // must be 0.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console_render.h"
+#include "program_run.h"
 
 namespace drillpdif::runs {
 namespace {
@@ -48,17 +42,6 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = RUN_CASES;
 const fs::path kExamples = RUN_EXAMPLES;
-const std::string kProgram = DRILLPDIF_PROGRAM;
-const std::string kFaketime = FAKETIME_PROGRAM;
-// The moment every run starts at; the PDIF time stamp reads "Sep. 7, 1998 ... 3:05 p.m.".
-const std::string kClock = "@1998-09-07 15:05:10";
-constexpr auto kRunTimeLimit = std::chrono::seconds(60);
-
-std::string readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Regular files under a directory, by path relative to it.
 std::set<std::string> filesUnder(const fs::path& root) {
   std::set<std::string> names;
@@ -84,103 +67,10 @@ std::vector<std::string> caseNames() {
   return names;
 }
 
-struct RunResult {
-  int exitStatus = -1;  // -1 when the program did not end by itself
-  std::string console;
-};
-
-[[noreturn]] void failInChild(const char* what) {
-  const std::string message = std::string(what) + " failed before the program started\n";
-  (void)!write(STDERR_FILENO, message.data(), message.size());
-  _exit(127);
-}
-
-// Starts the program under the fixed clock in `work`, types `answers` through a pipe and waits
-// for it; the console is what it wrote to standard output and standard error together.
-RunResult runInDirectory(const fs::path& work, const fs::path& bin, const fs::path& consoleFile,
-                         const std::string& answers) {
-  std::string searchPath = "/usr/bin:/bin";
-  if (!bin.empty()) {
-    searchPath = bin.string() + ":" + searchPath;
-  }
-  std::vector<std::string> environment = {
-      "PATH=" + searchPath, "TZ=UTC", "LC_ALL=C", "HOME=" + work.parent_path().string(),
-      // The clock's preload library comes before the sanitizer runtime in a sanitizer build.
-      "ASAN_OPTIONS=verify_asan_link_order=0", "UBSAN_OPTIONS=print_stacktrace=1"};
-  std::vector<std::string> arguments = {kFaketime, "-f", kClock, kProgram};
-  std::vector<char*> argv;
-  std::vector<char*> envp;
-  for (std::string& text : arguments) {
-    argv.push_back(text.data());
-  }
-  argv.push_back(nullptr);
-  for (std::string& text : environment) {
-    envp.push_back(text.data());
-  }
-  envp.push_back(nullptr);
-
-  int typed[2];
-  if (pipe(typed) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return {};
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);
-    signal(SIGPIPE, SIG_DFL);
-    const int console = open(consoleFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (console < 0 || chdir(work.c_str()) != 0) {
-      failInChild("preparing the run");
-    }
-    dup2(typed[0], STDIN_FILENO);
-    dup2(console, STDOUT_FILENO);
-    dup2(console, STDERR_FILENO);
-    close(typed[0]);
-    close(typed[1]);
-    close(console);
-    execve(argv[0], argv.data(), envp.data());
-    failInChild("execve");
-  }
-  close(typed[0]);
-  RunResult result;
-  if (child < 0) {
-    close(typed[1]);
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return result;
-  }
-  // A program that stops reading early must not stop the runner.
-  signal(SIGPIPE, SIG_IGN);
-  for (std::size_t done = 0; done < answers.size();) {
-    const ssize_t n = write(typed[1], answers.data() + done, answers.size() - done);
-    if (n <= 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  close(typed[1]);
-
-  const auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (ended == 0) {
-    kill(-child, SIGKILL);
-    waitpid(child, &status, 0);
-    ADD_FAILURE() << "the program did not end within " << kRunTimeLimit.count() << " s";
-  } else if (WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  }
-  result.console = readBytes(consoleFile);
-  return result;
-}
-
 class WholeRun : public testing::TestWithParam<std::string> {};
 
 TEST_P(WholeRun, LeavesTheExpectedFilesAndScreen) {
-  ASSERT_FALSE(kFaketime.empty())
+  ASSERT_TRUE(clockCanBeFixed())
       << "faketime was not found when the tests were configured: apt-get install faketime";
   const fs::path source = kCases / GetParam();
 
@@ -200,8 +90,12 @@ TEST_P(WholeRun, LeavesTheExpectedFilesAndScreen) {
     }
   }
 
-  const RunResult run =
-      runInDirectory(work, bin, scratch / "console.out", readBytes(source / "answers.txt"));
+  ProgramStart start;
+  start.work = work;
+  start.bin = bin;
+  start.typed = readBytes(source / "answers.txt");
+  start.console = scratch / "console.out";
+  const ProgramRun run = runProgram(start);
   EXPECT_EQ(run.exitStatus, 0) << "console:\n" << visible(run.console);
 
   const std::string rendered = renderConsole(run.console);

@@ -1,0 +1,103 @@
+#include "driver/batch_run.h"
+
+#include <exception>
+#include <new>
+#include <optional>
+#include <source_location>
+#include <string_view>
+
+#include "driver/command_line.h"
+#include "driver/run_driver.h"
+#include "driver/run_error.h"
+#include "pdif/output_line.h"
+#include "platform/console.h"
+#include "platform/run_failure.h"
+
+namespace drillpdif {
+namespace {
+
+constexpr std::string_view kProgramName = "drillpdif";
+
+void writeUsageError(std::string_view error) {
+  platform::writeErrorLine(std::string(kProgramName) + ": " + std::string(error));
+  platform::writeErrorLine("Try '" + std::string(kProgramName) + " --help' for more information.");
+}
+
+void reportFailure(std::string_view inputFileName, const RunFailure& failure) {
+  platform::writeErrorLine(std::string(kProgramName) + ": " + std::string(inputFileName) + ": " +
+                           failureMessage(failure));
+}
+
+// What main() does after a failed dialog run: what was written reaches the disk.
+void closeAfterFailure() {
+  try {
+    closeFilesLeftOpen();
+  } catch (const RunFailure&) {
+  }
+}
+
+// The conversion of one drill file; the failure, if any, that ended it.
+std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::string& inputName) {
+  RunOptions options = line.options;
+  options.inputFileName = inputName;
+  options.outputFileName =
+      line.outputFileName.empty() ? defaultOutputName(inputName) : line.outputFileName;
+  printItem(inputName + " -> " + options.outputFileName, ItemEnd::LineEnd);
+  try {
+    runBatchConversion(options, componentSourceName(options.outputFileName), {});
+    return std::nullopt;
+  } catch (const RunFailure& failure) {
+    return failure;
+  } catch (const std::bad_alloc&) {
+    return RunFailure{Condition::OutOfMemory, std::source_location::current()};
+  } catch (const std::exception&) {
+    // A library operation given an argument outside its range.
+    return RunFailure{Condition::IllegalFunctionCall, std::source_location::current()};
+  }
+}
+
+int convertAll(const CommandLine& line) {
+  platform::setConsoleQuiet(line.quiet);
+  int status = 0;
+  for (const std::string& inputName : line.inputFileNames) {
+    if (const std::optional<RunFailure> failure = convertOneFile(line, inputName)) {
+      closeAfterFailure();
+      reportFailure(inputName, *failure);
+      status = 1;
+    }
+  }
+  platform::flushConsole();
+  platform::setConsoleQuiet(false);
+  return status;
+}
+
+void writeOut(std::string_view text) {
+  platform::writeConsole(text);
+  platform::flushConsole();
+}
+
+}  // namespace
+
+int runCommandLine(const std::vector<std::string>& arguments) {
+  const CommandLine line = parseCommandLine(arguments);
+  switch (line.action) {
+    case CommandAction::UsageError:
+      writeUsageError(line.usageError);
+      return 2;
+    case CommandAction::ShowHelp:
+      writeOut(usageText());
+      return 0;
+    case CommandAction::ShowVersion:
+      writeOut(std::string(kProgramName) + " " DRILLPDIF_VERSION "\n");
+      return 0;
+    case CommandAction::Convert:
+      break;
+  }
+  if (!line.svgFileName.empty()) {
+    writeUsageError("option '--svg' is not built into this version");
+    return 2;
+  }
+  return convertAll(line);
+}
+
+}  // namespace drillpdif

@@ -1,0 +1,245 @@
+// Whole runs of the built program from its command line: the PDIF files it writes are compared
+// byte for byte with what the dialog writes for the same answers, under the same fixed clock.
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "console_render.h"
+#include "program_run.h"
+
+namespace drillpdif::runs {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCases = RUN_CASES;
+const std::string kVersion = DRILLPDIF_VERSION;
+
+// A scratch directory with a work directory in it, removed unless the test failed.
+class CommandLineRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(clockCanBeFixed()) << "faketime was not found: apt-get install faketime";
+    char pattern[] = "/tmp/drillpdif-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch = pattern;
+    work = scratch / "work";
+    fs::create_directory(work);
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::cout << "The run's directory is kept: " << scratch << "\n";
+    } else {
+      fs::remove_all(scratch);
+    }
+  }
+
+  void give(const std::string& caseName, const std::string& file, const fs::path& as = {}) {
+    fs::copy_file(kCases / caseName / "given" / file, work / (as.empty() ? fs::path(file) : as),
+                  fs::copy_options::overwrite_existing);
+  }
+
+  // The stand-in PDIFIN of the hand-off cases: it logs its arguments and copies its file.
+  fs::path standInConverter() {
+    const fs::path bin = scratch / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(kCases / "handoff_one_argument" / "bin" / "PDIFIN", bin / "PDIFIN",
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(bin / "PDIFIN", fs::perms::owner_exec, fs::perm_options::add);
+    return bin;
+  }
+
+  ProgramRun run(std::vector<std::string> arguments, const fs::path& bin = {}) {
+    ProgramStart start;
+    start.work = work;
+    start.bin = bin;
+    start.arguments = std::move(arguments);
+    start.console = scratch / "stdout";
+    start.errors = scratch / "stderr";
+    return runProgram(start);
+  }
+
+  // The dialog, in a directory of its own, on the same drill file with the given answers after
+  // the input name; returns the bytes of the PDIF file it leaves.
+  std::string dialogOutput(const std::string& caseName, const std::string& drillFile,
+                           const std::string& laterAnswers) {
+    const fs::path dialogWork = scratch / ("dialog-" + std::to_string(dialogRuns++));
+    fs::create_directory(dialogWork);
+    fs::copy_file(kCases / caseName / "given" / drillFile, dialogWork / drillFile);
+    ProgramStart start;
+    start.work = dialogWork;
+    start.typed = drillFile + "\n\n" + laterAnswers;
+    start.console = scratch / "dialog.console";
+    const ProgramRun dialog = runProgram(start);
+    EXPECT_EQ(dialog.exitStatus, 0) << visible(dialog.console);
+    const fs::path output = dialogWork / (drillFile.substr(0, drillFile.find('.')) + ".PDF");
+    EXPECT_TRUE(fs::exists(output)) << visible(dialog.console);
+    return readBytes(output);
+  }
+
+  fs::path scratch;
+  fs::path work;
+  int dialogRuns = 0;
+};
+
+bool hasScreenControl(std::string_view text) {
+  return text.find('\x1b') != std::string_view::npos || text.find('\a') != std::string_view::npos;
+}
+
+TEST_F(CommandLineRun, ABatchWithAMissingFileConvertsTheOthersAsTheDialogDoes) {
+  give("example_board", "BOARD.DRL");
+  give("realistic_board_mode_b", "CONTROL.DRL");
+  const ProgramRun batch = run({"BOARD.DRL", "MISSING.DRL", "CONTROL.DRL"});
+  EXPECT_EQ(batch.exitStatus, 1);
+  EXPECT_EQ(batch.errors, "drillpdif: MISSING.DRL: The specified file does not exist.\n");
+  EXPECT_EQ(firstFileDifference(dialogOutput("example_board", "BOARD.DRL", "\nN\n\n\n\n"),
+                                readBytes(work / "BOARD.PDF")),
+            "");
+  EXPECT_EQ(
+      firstFileDifference(dialogOutput("realistic_board_mode_b", "CONTROL.DRL", "\nN\n\n\n\n"),
+                          readBytes(work / "CONTROL.PDF")),
+      "");
+  EXPECT_FALSE(fs::exists(work / "MISSING.PDF"));
+  // Plain lines for a log: each file named, its summary and progress, no screen control.
+  EXPECT_FALSE(hasScreenControl(batch.console)) << visible(batch.console);
+  EXPECT_NE(batch.console.find("BOARD.DRL -> BOARD.PDF\n>>Reading .DRL file to find tool sizes<<\n"
+                               "\nTool          Count         Diam          Radius\n"),
+            std::string::npos)
+      << batch.console;
+  EXPECT_NE(batch.console.find("CONTROL.DRL -> CONTROL.PDF\n"), std::string::npos);
+  EXPECT_NE(batch.console.find("MISSING.DRL -> MISSING.PDF\n"), std::string::npos);
+}
+
+TEST_F(CommandLineRun, EveryOptionWritesTheBytesOfTheSameDialogAnswers) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    const char* answers;  // after the input and output names
+  };
+  const Case cases[] = {
+      {"tool labels, a moved and smaller table",
+       {"-mt", "--origin=1000,-2500", "--scale", ".5"},
+       "t\nn\n1000\n-2500\n.5\n"},
+      {"hole circles, floored origin, odd scale",
+       {"--mark", "H", "--origin", "-12.5,7.9", "--scale=1.3"},
+       "h\nn\n-12.5\n7.9\n1.3\n"},
+  };
+  give("realistic_board_mode_b", "CONTROL.DRL");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-o", "OUT.PDF", "CONTROL.DRL"});
+    const ProgramRun batch = run(arguments);
+    EXPECT_EQ(batch.exitStatus, 0) << batch.errors;
+    EXPECT_EQ(batch.errors, "");
+    // OUT.PDF's COMPONENT line reads OUT.DCB, CONTROL.PDF's CONTROL.DCB: the rest is the same.
+    std::string expected = dialogOutput("realistic_board_mode_b", "CONTROL.DRL", c.answers);
+    const std::string dialogComponent = "{COMPONENT CONTROL.DCB\r\n";
+    ASSERT_TRUE(expected.starts_with(dialogComponent));
+    expected.replace(0, dialogComponent.size(), "{COMPONENT OUT.DCB\r\n");
+    EXPECT_EQ(firstFileDifference(expected, readBytes(work / "OUT.PDF")), "");
+  }
+}
+
+TEST_F(CommandLineRun, APartlyWrittenOutputStaysAsTheDialogLeavesIt) {
+  give("hole_line_without_y", "BOARD.DRL");
+  const ProgramRun batch = run({"BOARD.DRL"});
+  EXPECT_EQ(batch.exitStatus, 1);
+  EXPECT_TRUE(batch.errors.starts_with(
+      "drillpdif: BOARD.DRL: An unexpected FATAL error has occurred. (error "))
+      << batch.errors;
+  EXPECT_EQ(std::count(batch.errors.begin(), batch.errors.end(), '\n'), 1) << batch.errors;
+  EXPECT_EQ(firstFileDifference(readBytes(kCases / "hole_line_without_y" / "after" / "BOARD.PDF"),
+                                readBytes(work / "BOARD.PDF")),
+            "");
+}
+
+TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithoutTheDialog) {
+  give("example_board", "BOARD.DRL");
+  const ProgramRun help = run({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_TRUE(help.console.starts_with("Usage: drillpdif [OPTION]... FILE...\n")) << help.console;
+  EXPECT_NE(help.console.find("\nExit status: 0 when every file was converted, 1 when any failed, "
+                              "2 for a usage error.\n"),
+            std::string::npos);
+  EXPECT_FALSE(hasScreenControl(help.console));
+  // -h anywhere shows the same text and converts nothing.
+  EXPECT_EQ(run({"BOARD.DRL", "-h"}).console, help.console);
+  EXPECT_FALSE(fs::exists(work / "BOARD.PDF"));
+
+  for (const char* option : {"--version", "-V"}) {
+    const ProgramRun version = run({option});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.console, "drillpdif " + kVersion + "\n");
+    EXPECT_EQ(version.errors, "");
+  }
+}
+
+TEST_F(CommandLineRun, AUsageErrorIsFoundBeforeAnyFileIsConverted) {
+  give("example_board", "BOARD.DRL");
+  give("example_board", "BOARD.DRL", "OTHER.DRL");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"BOARD.DRL", "--scale", "5"},
+       "drillpdif: invalid value '5' for option '--scale': give a number from .01 to 4.0\n"},
+      {{"BOARD.DRL", "OTHER.DRL", "-o", "X.PDF"},
+       "drillpdif: option '--output' names one file, but 2 drill files are given\n"},
+      {{"BOARD.DRL", "--frobnicate"}, "drillpdif: unrecognized option '--frobnicate'\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun usage = run(c.arguments);
+    EXPECT_EQ(usage.exitStatus, 2);
+    EXPECT_EQ(usage.errors,
+              std::string(c.error) + "Try 'drillpdif --help' for more information.\n");
+    EXPECT_EQ(usage.console, "");
+  }
+  EXPECT_FALSE(fs::exists(work / "BOARD.PDF"));
+  EXPECT_FALSE(fs::exists(work / "X.PDF"));
+}
+
+TEST_F(CommandLineRun, DcbHandsTheFileToPdifinAndDeletesIt) {
+  give("example_board", "BOARD.DRL");
+  const ProgramRun batch = run({"--dcb", "BOARD.DRL"}, standInConverter());
+  EXPECT_EQ(batch.exitStatus, 0) << batch.errors;
+  EXPECT_EQ(readBytes(work / "PDIFIN.LOG"), "arguments: 1\nargument: [BOARD.PDF]\n");
+  EXPECT_FALSE(fs::exists(work / "BOARD.PDF"));
+  EXPECT_EQ(firstFileDifference(dialogOutput("example_board", "BOARD.DRL", "\nN\n\n\n\n"),
+                                readBytes(work / "RECEIVED.PDF")),
+            "");
+  EXPECT_NE(batch.console.find(">>Generating .PDF file<<\n>>Converting PDIF to DCB<<\n"
+                               "PDIFIN stand-in: converted BOARD.PDF\n"
+                               ">>Deleting intermediate files<<\n"),
+            std::string::npos)
+      << batch.console;
+  // Without --dcb nothing is run and the file stays.
+  fs::remove(work / "PDIFIN.LOG");
+  EXPECT_EQ(run({"BOARD.DRL"}, standInConverter()).exitStatus, 0);
+  EXPECT_FALSE(fs::exists(work / "PDIFIN.LOG"));
+  EXPECT_TRUE(fs::exists(work / "BOARD.PDF"));
+}
+
+TEST_F(CommandLineRun, QuietWritesNothingButErrors) {
+  give("example_board", "BOARD.DRL");
+  const ProgramRun quiet = run({"-q", "BOARD.DRL", "--", "-"});
+  EXPECT_EQ(quiet.exitStatus, 1);
+  EXPECT_EQ(quiet.console, "");
+  // A file named "-" is looked for as a file, not read from standard input.
+  EXPECT_EQ(quiet.errors, "drillpdif: -: The specified file does not exist.\n");
+  EXPECT_EQ(firstFileDifference(dialogOutput("example_board", "BOARD.DRL", "\nN\n\n\n\n"),
+                                readBytes(work / "BOARD.PDF")),
+            "");
+}
+
+}  // namespace
+}  // namespace drillpdif::runs
