@@ -1,8 +1,10 @@
 #include "drill/tool_scan.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
+#include "drill/coordinate.h"
 #include "pdif/number_text.h"
 #include "pdif/output_line.h"
 #include "platform/files.h"
@@ -13,6 +15,20 @@ namespace {
 
 ToolTable tools;
 float currentToolNumber = 0;  // carried into the hole pass, never reset between the passes
+FormatClues clues;
+DrillFormat format;
+
+// What a tool line or comment gave for a row's diameter, kept until the scan knows the unit.
+struct DiameterSource {
+  std::string toolLineText;  // the diameter text after "C" of the row's last defining line
+  bool fromToolLine = false;
+  float commentMils = 0;  // from a tool comment, used where no tool line gives a diameter
+  bool fromComment = false;
+};
+std::array<DiameterSource, kMaxToolNumber + 1> diameterSources;
+
+// Repeat counts beyond this are no drill program; such a line is left to the hole pass.
+constexpr std::size_t kMostRepeatDigits = 4;
 
 // The table row of a tool number; tools beyond the table are an unexpected error.
 int toolRow(float toolNumber) {
@@ -48,6 +64,9 @@ std::string_view scanToolLine(std::string_view toolText, int& row) {
   if (diameterAt != std::string_view::npos) {
     diameterText.remove_prefix(diameterAt + 1);
     tool.diameterMils = diameterMilsFor(diameterText);
+    DiameterSource& source = diameterSources[static_cast<std::size_t>(row)];
+    source.toolLineText = diameterText;
+    source.fromToolLine = true;
   }
   // A bare selection (T01 in the body of the file) keeps the diameter that the header gave;
   // a tool never defined keeps 0 and gets the radius of 0.
@@ -62,6 +81,63 @@ void countHole(ToolRow& tool) {
   tool.holeCount += 1.0f;
 }
 
+// R<count>: how many more holes the line adds; 0 for a count that cannot be read.
+float repeatCount(std::string_view line) {
+  std::size_t digits = 1;
+  float count = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+    count = count * 10 + static_cast<float>(line[digits] - '0');
+    ++digits;
+  }
+  return digits - 1 > kMostRepeatDigits ? 0 : count;
+}
+
+// ;T1 Holesize 1. = 35.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 12: a tool's
+// size written only as a comment, in mils or mm.
+void noteToolComment(std::string_view comment) {
+  if (comment.size() < 2 || comment[0] != 'T' || comment[1] < '0' || comment[1] > '9') {
+    return;
+  }
+  const std::size_t sizeAt = comment.find("Holesize");
+  const std::size_t equalsAt = comment.find('=', sizeAt);
+  if (sizeAt == std::string_view::npos || equalsAt == std::string_view::npos) {
+    return;
+  }
+  const bool mils = comment.find(" MILS") != std::string_view::npos;
+  const bool mm = comment.find(" MM") != std::string_view::npos;
+  if (mils == mm) {
+    return;  // no unit, or both: not a size that can be read
+  }
+  const int row = roundToIndex(toSingle(textValue(comment.substr(1))));
+  if (row < 0 || row > kMaxToolNumber) {
+    return;
+  }
+  const std::string_view sizeText = comment.substr(equalsAt + 1);
+  DiameterSource& source = diameterSources[static_cast<std::size_t>(row)];
+  source.commentMils = mils ? milsDiameterMils(sizeText) : metricDiameterMils(sizeText);
+  source.fromComment = true;
+}
+
+// Once the unit is known: metric tool lines give mm, and rows that no tool line gave a diameter
+// take their comment's.
+void settleDiameters() {
+  for (std::size_t row = 0; row <= kMaxToolNumber; ++row) {
+    ToolRow& tool = tools[row];
+    const DiameterSource& source = diameterSources[row];
+    if (source.fromToolLine && format.unit == DrillUnit::Metric) {
+      tool.diameterMils = metricDiameterMils(source.toolLineText);
+    } else if (!source.fromToolLine && source.fromComment && tool.defined == 1) {
+      tool.diameterMils = source.commentMils;
+    } else {
+      continue;
+    }
+    tool.radiusText = radiusTextFor(tool.diameterMils);
+  }
+}
+
+// Hole lines are read in runs, for their numbers.
+constexpr std::size_t kHoleLinesAtOnce = 64;
+
 void printSummaryLine(std::string_view tool, std::string_view count, std::string_view diameter,
                       std::string_view radius) {
   printItem(tool, ItemEnd::ZoneAdvance);
@@ -75,6 +151,9 @@ void printSummaryLine(std::string_view tool, std::string_view count, std::string
 void resetToolTable() {
   tools.fill(ToolRow{});
   currentToolNumber = 0;
+  clues = FormatClues{};
+  format = DrillFormat{};
+  diameterSources.fill(DiameterSource{});
 }
 
 void runToolScan(std::string_view inputFileName) {
@@ -87,21 +166,41 @@ void runToolScan(std::string_view inputFileName) {
 
 void scanToolLines(DrillReader& reader) {
   int row = toolRow(currentToolNumber);
+  std::array<MarkedLine, kHoleLinesAtOnce> holeLines;
   while (!reader.atEnd()) {
-    if (reader.lineStart() != 'T') {
-      // Only the first character tells a hole line; the coordinates wait for the hole pass, so
-      // the lines up to the next tool line are passed over unread. Each hole still counts on its
-      // own, as the stored count would.
-      for (std::size_t holes = reader.skipDrillLines('X', 'T'); holes > 0; --holes) {
+    const char first = reader.lineStart();
+    if (first == 'X') {
+      // Each hole counts on its own, as the stored count would; its numbers show the format.
+      const std::size_t count = reader.readDrillLines('X', 'Y', holeLines);
+      for (std::size_t i = 0; i < count; ++i) {
         countHole(tools[static_cast<std::size_t>(row)]);
       }
+      noteHoleLines(clues, std::span(holeLines.data(), count));
       continue;
     }
-    const std::string_view text = scanToolLine(reader.readDrillLine().text().substr(1), row);
-    if (text.starts_with('X')) {
-      countHole(tools[static_cast<std::size_t>(row)]);  // the diameter text begins with X
+    const std::string_view line = reader.readDrillLine().text();
+    if (first == 'T') {
+      const std::string_view text = scanToolLine(line.substr(1), row);
+      if (text.starts_with('X')) {
+        countHole(tools[static_cast<std::size_t>(row)]);  // the diameter text begins with X
+        noteHoleNumbers(clues, text);
+      }
+    } else if (first == 'Y') {
+      // A hole that keeps the X of the hole before it.
+      countHole(tools[static_cast<std::size_t>(row)]);
+      noteHoleNumbers(clues, line);
+    } else if (first == 'R') {
+      tools[static_cast<std::size_t>(row)].holeCount += repeatCount(line);
+      noteHoleNumbers(clues, line);
+    } else {
+      noteFormatLine(clues, line);
+      if (first == ';') {
+        noteToolComment(line.substr(1));
+      }
     }
   }
+  format = formatFromClues(clues);
+  settleDiameters();
 }
 
 void printToolSummary(MarkMode markMode) {
@@ -124,6 +223,11 @@ void printToolSummary(MarkMode markMode) {
     }
   }
   printItem("", ItemEnd::LineEnd);
+  // A format other than ten-thousandths of an inch is shown, so that a wrong guess is seen.
+  const std::string coordinates = coordinatesLine(format);
+  if (!coordinates.empty()) {
+    printItem(coordinates, ItemEnd::LineEnd);
+  }
 }
 
 const ToolTable& toolTable() {
@@ -132,6 +236,10 @@ const ToolTable& toolTable() {
 
 float currentTool() {
   return currentToolNumber;
+}
+
+const DrillFormat& drillFormat() {
+  return format;
 }
 
 }  // namespace drillpdif

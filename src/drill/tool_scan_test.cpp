@@ -75,9 +75,9 @@ const ScanCase kScanCases[] = {
      "t1c0.035\r\nx1y2\r\n T1C0.035\r\n X1Y2\r\nT2c0.035\r\n"sv,
      {{2, 1, 0, 0, "0", "\"XCL2\""}},
      2},
-    {"Y, M, G and percent lines are skipped; X without Y counts",
+    {"M, G and percent lines are skipped; X without Y and Y without X count",
      "T1C0.035\r\nY1\r\nM30\r\nG05\r\n%\r\nX012345\r\n"sv,
-     {{1, 1, 1, 35, "18", "\"XCL1\""}},
+     {{1, 1, 2, 35, "18", "\"XCL1\""}},
      1},
     {"NUL bytes are dropped",
      "T\0"
@@ -100,6 +100,28 @@ const ScanCase kScanCases[] = {
      {{1, 1, 2, 35, "18", "\"XCL1\""}},
      1},
     {"an empty file defines nothing", ""sv, {}, 0},
+    {"metric tools are mm, to the nearest mil",
+     "M48\r\nMETRIC,TZ\r\nT1C0.800\r\nT2F200S65C3.175\r\n%\r\nT1\r\nX1000Y1000\r\n"sv,
+     {{1, 1, 1, 31, "16", "\"XCL1\""}, {2, 1, 0, 125, "63", "\"XCL2\""}},
+     1},
+    {"M71 after the tool lines makes them mm all the same",
+     "T1C1.27\r\nM71\r\n"sv,
+     {{1, 1, 0, 50, "25", "\"XCL1\""}},
+     1},
+    {"comments size the tools that no tool line sizes, in mils or mm",
+     ";T1 Holesize 1. = 35.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 1\r\n"
+     ";T2 Holesize 2. = 0.900000 Tolerance = +0.000000/-0.000000 NON_PLATED MM Quantity = 0\r\n"
+     ";T3 Holesize 3. = 99.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 0\r\n"
+     ";T4 Holesize 4. = 99.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 0\r\n"
+     "T1\r\nX1Y2\r\nT2\r\nT3C0.02\r\n"sv,
+     {{1, 1, 1, 35, "18", "\"XCL1\""},
+      {2, 1, 0, 35, "18", "\"XCL2\""},
+      {3, 1, 0, 20, "10", "\"XCL3\""}},
+     3},
+    {"repeats add their holes; a count of five digits adds none",
+     "T1C0.035\r\nX1Y2\r\nR05X001000\r\nR2Y-5\r\nR\r\nR12345X1\r\n"sv,
+     {{1, 1, 8, 35, "18", "\"XCL1\""}},
+     1},
 };
 
 TEST(ScanToolLines, FillsTheToolTableByTheToolAndHoleRules) {

@@ -86,7 +86,7 @@ std::string garbageLines(std::size_t size, unsigned seed, unsigned char lowest) 
     if (random() % 64 == 0) {
       c = random() % 2 == 0 ? '\r' : '\n';
     }
-    if (c == '\0' || c == 26 || (lineStart && (c == 'T' || c == 'X'))) {
+    if (c == '\0' || c == 26 || (lineStart && (c == 'T' || c == 'X' || c == 'Y' || c == 'R'))) {
       continue;
     }
     text += c;

@@ -1,0 +1,393 @@
+#include "drill/drill_format.h"
+
+#include <cctype>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace drillpdif {
+namespace {
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+char upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool sameWord(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (upper(text[i]) != word[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::size_t findWord(std::string_view text, std::string_view word) {
+  for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+    if (sameWord(text.substr(at, word.size()), word)) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Digit counts above this are no format that a drill file means.
+constexpr int kMostDigits = 9;
+
+// A header digit pattern such as 000.000: the zeros before and after the point.
+bool readDigitPattern(std::string_view field, int& integerDigits, int& decimalDigits) {
+  const std::size_t point = field.find('.');
+  if (point == std::string_view::npos || field.find_first_not_of("0.") != std::string_view::npos ||
+      field.find('.', point + 1) != std::string_view::npos) {
+    return false;
+  }
+  integerDigits = static_cast<int>(point);
+  decimalDigits = static_cast<int>(field.size() - point - 1);
+  return integerDigits <= kMostDigits && decimalDigits <= kMostDigits &&
+         integerDigits + decimalDigits > 0;
+}
+
+// INCH or METRIC, then fields after commas: LZ, TZ, a digit pattern.
+void noteUnitLine(FormatClues& clues, DrillUnit unit, std::string_view rest) {
+  if (!rest.empty() && rest.front() != ',') {
+    return;  // a word that only begins like the keyword
+  }
+  if (!clues.unitStated) {
+    clues.unitStated = true;
+    clues.statedUnit = unit;
+  }
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the comma
+    const std::size_t comma = rest.find(',');
+    const std::string_view field = trimmed(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma);
+    int integerDigits = 0;
+    int decimalDigits = 0;
+    if ((field == "LZ" || field == "TZ") && !clues.zerosStated) {
+      clues.zerosStated = true;
+      clues.statedZeros = field == "LZ" ? ZeroMode::LeadingKept : ZeroMode::TrailingKept;
+    } else if (!clues.headerDigits && readDigitPattern(field, integerDigits, decimalDigits)) {
+      clues.headerDigits = true;
+      clues.integerDigits = integerDigits;
+      clues.decimalDigits = decimalDigits;
+    }
+  }
+}
+
+int readDigits(std::string_view& text) {
+  int value = 0;
+  std::size_t count = 0;
+  while (count < text.size() && isDigit(text[count]) && count < 3) {
+    value = value * 10 + (text[count] - '0');
+    ++count;
+  }
+  text.remove_prefix(count);
+  return count == 0 ? -1 : value;
+}
+
+// A comment that names the format: FILE_FORMAT=2:5, FORMAT={2:4/ absolute / inch / ...},
+// Format : 3.3 / Absolute / MM / .... The words about zeros are not read: writers word them
+// either way round, and only the header's LZ and TZ are sure.
+void noteFormatComment(FormatClues& clues, std::string_view comment) {
+  const std::size_t at = findWord(comment, "FORMAT");
+  if (at == std::string_view::npos) {
+    return;
+  }
+  std::string_view rest = trimmed(comment.substr(at + 6));
+  if (rest.empty() || (rest.front() != '=' && rest.front() != ':')) {
+    return;
+  }
+  rest = trimmed(rest.substr(1));
+  if (!rest.empty() && rest.front() == '{') {
+    rest.remove_prefix(1);
+  }
+  if (rest.starts_with("-:-")) {
+    clues.decimalStated = true;
+  }
+  const int integerDigits = readDigits(rest);
+  if (integerDigits >= 0 && !rest.empty() && (rest.front() == ':' || rest.front() == '.')) {
+    rest.remove_prefix(1);
+    const int decimalDigits = readDigits(rest);
+    if (decimalDigits >= 0 && integerDigits <= kMostDigits && decimalDigits <= kMostDigits &&
+        integerDigits + decimalDigits > 0 && !clues.commentDigits) {
+      clues.commentDigits = true;
+      if (!clues.headerDigits) {
+        clues.integerDigits = integerDigits;
+        clues.decimalDigits = decimalDigits;
+      }
+    }
+  }
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    std::string_view word = trimmed(rest.substr(0, slash));
+    if (!word.empty() && word.back() == '}') {
+      word = trimmed(word.substr(0, word.size() - 1));
+    }
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    const bool inch = sameWord(word, "INCH") || sameWord(word, "INCHES");
+    const bool metric = sameWord(word, "METRIC") || sameWord(word, "MM");
+    clues.decimalStated = clues.decimalStated || sameWord(word, "DECIMAL");
+    if ((inch || metric) && !clues.commentUnitSeen) {
+      clues.commentUnitSeen = true;
+      clues.commentUnit = inch ? DrillUnit::Inch : DrillUnit::Metric;
+    }
+  }
+}
+
+void noteNumber(NumberShapes& shapes, int digits, char firstDigit, bool point) {
+  if (point) {
+    shapes.anyPoint = true;
+    return;
+  }
+  if (digits == 0) {
+    return;
+  }
+  shapes.anyWithoutPoint = true;
+  if (shapes.length == 0) {
+    shapes.length = digits;
+  } else if (shapes.length != digits) {
+    shapes.length = -1;
+  }
+  if (digits >= 2 && firstDigit == '0') {
+    if (shapes.zeroLedLength == 0) {
+      shapes.zeroLedLength = digits;
+    } else if (shapes.zeroLedLength != digits) {
+      shapes.zeroLedLength = -1;
+    }
+  }
+}
+
+const char* sourceText(FormatSource source, DrillUnit unit) {
+  switch (source) {
+    case FormatSource::Header:
+      return "file header";
+    case FormatSource::UnitCode:
+      return unit == DrillUnit::Metric ? "M71" : "M72";
+    case FormatSource::Comment:
+      return "comment";
+    case FormatSource::Numbers:
+      return "guessed";
+    case FormatSource::Assumed:
+      break;
+  }
+  return "unit assumed";
+}
+
+const char* laterSourceText(FormatSource source) {
+  switch (source) {
+    case FormatSource::Header:
+      return " from the header";
+    case FormatSource::Comment:
+      return " from a comment";
+    case FormatSource::Numbers:
+      return " guessed";
+    case FormatSource::UnitCode:
+    case FormatSource::Assumed:
+      break;
+  }
+  return " assumed";
+}
+
+}  // namespace
+
+void noteFormatLine(FormatClues& clues, std::string_view line) {
+  if (line.starts_with("INCH")) {
+    noteUnitLine(clues, DrillUnit::Inch, line.substr(4));
+  } else if (line.starts_with("METRIC")) {
+    noteUnitLine(clues, DrillUnit::Metric, line.substr(6));
+  } else if ((line.starts_with("M71") || line.starts_with("M72")) &&
+             (line.size() == 3 || !isDigit(line[3]))) {
+    if (!clues.unitCodeSeen) {
+      clues.unitCodeSeen = true;
+      clues.unitCodeUnit = line[2] == '1' ? DrillUnit::Metric : DrillUnit::Inch;
+    }
+  } else if (line.starts_with(';')) {
+    noteFormatComment(clues, line.substr(1));
+  }
+}
+
+void noteHoleNumbers(FormatClues& clues, std::string_view line) {
+  NumberShapes& shapes = clues.numbers;
+  const char* at = line.data();
+  const char* end = at + line.size();
+  while (at != end) {
+    const char c = *at++;
+    if (c == 'X' || c == 'Y') {
+      if (at != end && (*at == '+' || *at == '-')) {
+        ++at;
+      }
+      const char* digitsStart = at;
+      while (at != end && isDigit(*at)) {
+        ++at;
+      }
+      const char firstDigit = at != digitsStart ? *digitsStart : '\0';
+      const bool point = at != end && *at == '.';
+      noteNumber(shapes, static_cast<int>(at - digitsStart), firstDigit, point);
+    } else if (c == 'G' && end - at >= 2 && at[0] == '8' && at[1] == '5') {
+      shapes.anySlot = true;
+    }
+  }
+}
+
+void noteHoleLines(FormatClues& clues, std::span<const MarkedLine> lines) {
+#ifdef __SSE2__
+  // The usual hole line, X[sign]digits Y[sign]digits in 16 bytes, is told by one compare of its
+  // bytes with the digits. Most lines have the shape of the line before: the same length, the
+  // same Y, the others than digits in the same places and the same first digits 0 or not; such
+  // a line adds nothing to the shapes seen.
+  std::uint32_t lastOthers = 0;
+  std::size_t lastSize = 0;
+  std::size_t lastYAt = 0;
+  std::uint32_t zeroProbe = 0;
+  std::uint32_t zeroExpected = 0;
+  for (const MarkedLine& marked : lines) {
+    const std::string_view line = marked.text;
+    const std::size_t size = line.size();
+    const std::size_t yAt = marked.markAt;
+    if (size <= 16 && yAt != std::string_view::npos && yAt >= 2) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
+      const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+      const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets);
+      const auto digitBits = static_cast<std::uint32_t>(_mm_movemask_epi8(digits));
+      const auto zeroBits = static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(offsets, _mm_setzero_si128())));
+      const std::uint32_t others = ~digitBits & ((1u << size) - 1);
+      if (others == lastOthers && size == lastSize && yAt == lastYAt &&
+          (zeroBits & zeroProbe) == zeroExpected) {
+        continue;
+      }
+      // X, Y and any sign right after either; nothing else.
+      const std::uint32_t letters = 1u | (1u << yAt);
+      const std::uint32_t signs = others & (letters << 1);
+      const std::size_t xStart = 1 + ((signs >> 1) & 1u);
+      const std::size_t yStart = yAt + 1 + ((signs >> (yAt + 1)) & 1u);
+      const bool signsOk = (xStart == 1 || line[1] == '-' || line[1] == '+') &&
+                           (yStart == yAt + 1 || line[yAt + 1] == '-' || line[yAt + 1] == '+');
+      if (others == (letters | signs) && signsOk && yAt > xStart && size > yStart) {
+        noteNumber(clues.numbers, static_cast<int>(yAt - xStart), line[xStart], false);
+        noteNumber(clues.numbers, static_cast<int>(size - yStart), line[yStart], false);
+        // A line with a sign is checked whole each time: another byte may stand in its place.
+        lastOthers = signs == 0 ? others : ~0u;
+        lastSize = size;
+        lastYAt = yAt;
+        zeroProbe = (1u << xStart) | (1u << yStart);
+        zeroExpected = zeroBits & zeroProbe;
+        continue;
+      }
+    }
+    lastOthers = ~0u;
+    noteHoleNumbers(clues, line);
+  }
+#else
+  for (const MarkedLine& line : lines) {
+    noteHoleNumbers(clues, line.text);
+  }
+#endif
+}
+
+DrillFormat formatFromClues(const FormatClues& clues) {
+  DrillFormat format;
+  if (clues.unitStated) {
+    format.unit = clues.statedUnit;
+    format.unitFrom = FormatSource::Header;
+  } else if (clues.unitCodeSeen) {
+    format.unit = clues.unitCodeUnit;
+    format.unitFrom = FormatSource::UnitCode;
+  } else if (clues.commentUnitSeen) {
+    format.unit = clues.commentUnit;
+    format.unitFrom = FormatSource::Comment;
+  }
+  const NumberShapes& numbers = clues.numbers;
+  const bool metric = format.unit == DrillUnit::Metric;
+  if (clues.headerDigits || clues.commentDigits) {
+    format.integerDigits = clues.integerDigits;
+    format.decimalDigits = clues.decimalDigits;
+    format.digitsFrom = clues.headerDigits ? FormatSource::Header : FormatSource::Comment;
+  } else if (clues.decimalStated) {
+    format.decimalDigits = 0;
+    format.digitsFrom = FormatSource::Comment;
+  } else if (metric && numbers.length > 6) {
+    // Metric writers that put every number at 8 digits mean 4.4.
+    format.integerDigits = numbers.length / 2;
+    format.decimalDigits = numbers.length - numbers.length / 2;
+    format.digitsFrom = FormatSource::Numbers;
+  } else if (metric) {
+    format.integerDigits = 3;
+    format.decimalDigits = 3;
+  }
+  if (clues.zerosStated) {
+    format.zeros = clues.statedZeros;
+    format.zerosFrom = FormatSource::Header;
+  } else if (numbers.zeroLedLength == -1) {
+    // Numbers that begin with 0 at different lengths: their trailing zeros were dropped.
+    format.zeros = ZeroMode::LeadingKept;
+    format.zerosFrom = FormatSource::Numbers;
+  }
+  format.decimalPoints = numbers.anyPoint;
+  format.decimal = (numbers.anyPoint && !numbers.anyWithoutPoint) ||
+                   (clues.decimalStated && format.digitsFrom == FormatSource::Comment);
+  format.slots = numbers.anySlot;
+  if (format.decimal) {
+    format.zeros = ZeroMode::TrailingKept;  // a number without a point is then whole units
+  }
+  const bool tenThousandths =
+      format.zeros == ZeroMode::TrailingKept
+          ? format.decimalDigits == 4
+          : numbers.length == 0 || numbers.length == format.integerDigits + 4;
+  format.readsAsTenThousandths = !metric && !numbers.anyPoint && tenThousandths;
+  return format;
+}
+
+std::string coordinatesLine(const DrillFormat& format) {
+  if (format.readsAsTenThousandths) {
+    return {};
+  }
+  std::string line = "Coordinates: ";
+  line += format.unit == DrillUnit::Metric ? "metric" : "inch";
+  if (format.decimal) {
+    line += ", decimal points";
+  } else {
+    line += " " + std::to_string(format.integerDigits) + "." +
+            std::to_string(format.decimalDigits) + ", ";
+    line += format.zeros == ZeroMode::LeadingKept ? "leading" : "trailing";
+    line += " zeros kept";
+    if (format.decimalPoints) {
+      line += ", points as written";
+    }
+  }
+  line += " (";
+  line += sourceText(format.unitFrom, format.unit);
+  if (!format.decimal) {
+    if (format.digitsFrom != format.unitFrom) {
+      line += std::string("; digits") + laterSourceText(format.digitsFrom);
+    }
+    // Right-aligned reading is what a file that says nothing gets; only other sources are named.
+    const bool usualZeros =
+        format.zeros == ZeroMode::TrailingKept && format.zerosFrom == FormatSource::Assumed;
+    if (format.zerosFrom != format.unitFrom && !usualZeros) {
+      line += std::string("; zeros") + laterSourceText(format.zerosFrom);
+    }
+  }
+  line += ")";
+  return line;
+}
+
+}  // namespace drillpdif
