@@ -46,7 +46,9 @@ void writeErrorLine(std::string_view text);
 // Writes out what is buffered; every read flushes first.
 void flushConsole();
 // Puts the terminal modes back as the program found them (idempotent); also done at exit and on
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the program as they would have.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the program as they would have. On SIGTSTP
+// (Ctrl-Z) they are put back before the program stops, and on SIGCONT (fg) a read or key wait in
+// progress takes its own modes again and goes on.
 void restoreConsole();
 
 }  // namespace drillpdif::platform

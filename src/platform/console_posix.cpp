@@ -1,5 +1,5 @@
 // The console on a POSIX terminal: termios modes for lines and keys, bytes through the
-// standard descriptors, and the terminal put back on the signals that end a run.
+// standard descriptors, and the terminal put back on the signals that end a run or stop it.
 #include "platform/console.h"
 
 #include <poll.h>
@@ -23,8 +23,10 @@ constexpr int kKeyByteGapMilliseconds = 50;
 constexpr unsigned char kEscape = 0x1b;
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The terminal modes in force before the current change, shared with the signal handler.
+// The terminal modes in force before the current change and those of the change, shared with
+// the signal handlers.
 struct termios savedModes {};
+struct termios changedModes {};
 volatile std::sig_atomic_t modesChanged = 0;
 
 void restoreAndReraise(int signalNumber) {
@@ -42,6 +44,56 @@ void restoreAndReraise(int signalNumber) {
   std::raise(signalNumber);
 }
 
+// Ctrl-Z: the shell gets the terminal back in the modes it gave the program, and the program
+// stops as it would have without this handler.
+void stopWithModesRestored(int) {
+  const int savedErrno = errno;
+  if (modesChanged != 0) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+  }
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction handler {};
+  ::sigaction(SIGTSTP, &stop, &handler);
+  // SIGTSTP is held back while its handler runs: raised now, it stops the process once let
+  // through.
+  sigset_t stopSignal;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, SIGTSTP);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
+  // Continued (SIGCONT's handler has taken the modes again); a Ctrl-Z from now on comes here.
+  ::sigprocmask(SIG_BLOCK, &stopSignal, nullptr);
+  ::sigaction(SIGTSTP, &handler, nullptr);
+  errno = savedErrno;
+}
+
+// After fg the read or key wait goes on in the modes it set, whatever the shell left. Modes the
+// user set while the program was stopped are not taken over: the ones found before the change
+// are those put back.
+void retakeChangedModes(int) {
+  const int savedErrno = errno;
+  if (modesChanged != 0) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &changedModes);
+  }
+  errno = savedErrno;
+}
+
+// A signal ignored by whoever started the program (nohup) stays ignored.
+void handleUnlessIgnored(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction previous {};
+  ::sigaction(signalNumber, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN) {
+    return;
+  }
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signalNumber, &action, nullptr);
+}
+
 void installSignalHandlers() {
   static bool installed = false;
   if (installed) {
@@ -49,18 +101,31 @@ void installSignalHandlers() {
   }
   installed = true;
   for (const int signalNumber : kTerminationSignals) {
-    struct sigaction previous {};
-    ::sigaction(signalNumber, nullptr, &previous);
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (previous.sa_handler == SIG_IGN) {
-      continue;
-    }
-    struct sigaction action {};
-    action.sa_handler = restoreAndReraise;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signalNumber, &action, nullptr);
+    handleUnlessIgnored(signalNumber, restoreAndReraise, 0);
   }
+  // Reads, writes and waits go on where they were once the program is continued.
+  handleUnlessIgnored(SIGTSTP, stopWithModesRestored, SA_RESTART);
+  handleUnlessIgnored(SIGCONT, retakeChangedModes, SA_RESTART);
 }
+
+// Holds SIGTSTP and SIGCONT back while the modes and their record change together, so that the
+// handlers never see one without the other.
+class JobSignalsHeld {
+ public:
+  JobSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~JobSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  JobSignalsHeld(const JobSignalsHeld&) = delete;
+  JobSignalsHeld& operator=(const JobSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 enum class TerminalMode { Line, Key };
 
@@ -84,7 +149,9 @@ class TerminalModeChange {
       wanted.c_lflag |= ICANON | ECHO;
     }
     installSignalHandlers();
+    const JobSignalsHeld held;
     savedModes = current;
+    changedModes = wanted;
     modesChanged = 1;
     if (::tcsetattr(STDIN_FILENO, TCSANOW, &wanted) != 0) {
       modesChanged = 0;
@@ -294,6 +361,7 @@ void sleepBriefly(bool hideTypedKeys) {
 }  // namespace os
 
 void restoreConsole() {
+  const JobSignalsHeld held;
   if (modesChanged != 0) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     modesChanged = 0;

@@ -32,6 +32,24 @@ std::optional<Repetition> repetitionOf(const std::string& once, const std::strin
   return std::nullopt;
 }
 
+void writeRepeatedDrillFile(const fs::path& path, std::string_view holeLine, std::int64_t holes,
+                            std::string_view lastLine) {
+  constexpr int kBlockLines = 65536;
+  std::ofstream out(path, std::ios::binary);
+  std::string block;
+  for (int line = 0; line < kBlockLines; ++line) {
+    block += holeLine;
+  }
+  std::int64_t left = holes;
+  for (; left >= kBlockLines; left -= kBlockLines) {
+    out << block;
+  }
+  for (; left > 0; --left) {
+    out << holeLine;
+  }
+  out << lastLine;
+}
+
 namespace {
 
 // Reads a file in large blocks and compares it with expected pieces in order.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fault_test {
 
@@ -22,6 +23,11 @@ struct Repetition {
 // From the PDIF texts (time stamps masked) for one unit and for two; none when the second unit
 // does not just add one more copy of a piece of the first file.
 std::optional<Repetition> repetitionOf(const std::string& once, const std::string& twice);
+
+// A drill file of the hole line repeated the given number of times, then the last line: large
+// drill files written block by block.
+void writeRepeatedDrillFile(const std::filesystem::path& path, std::string_view holeLine,
+                            std::int64_t holes, std::string_view lastLine);
 
 enum class Extent { Whole, Prefix };
 

@@ -54,19 +54,7 @@ constexpr std::int64_t kConversionHoles = 10'000'000;
 constexpr std::string_view kConverterRunning = "PDIFIN stand-in running";
 
 void writeDrillFile(const fs::path& path, std::int64_t holes) {
-  std::ofstream out(path, std::ios::binary);
-  std::string block;
-  for (int hole = 0; hole < 65536; ++hole) {
-    block += kHoleLine;
-  }
-  std::int64_t left = holes;
-  for (; left >= 65536; left -= 65536) {
-    out << block;
-  }
-  for (; left > 0; --left) {
-    out << kHoleLine;
-  }
-  out << kToolLine;
+  writeRepeatedDrillFile(path, kHoleLine, holes, kToolLine);
 }
 
 class Interrupted : public FaultRunTest {
