@@ -10,7 +10,9 @@
 #include "driver/run_driver.h"
 #include "driver/run_error.h"
 #include "pdif/output_line.h"
+#include "picture/svg_picture.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/run_failure.h"
 
 namespace drillpdif {
@@ -29,22 +31,45 @@ void reportFailure(std::string_view inputFileName, const RunFailure& failure) {
 }
 
 // What main() does after a failed dialog run: what was written reaches the disk.
-void closeAfterFailure() {
+void closeAfterFailure(std::optional<SvgPicture>& picture) {
   try {
     closeFilesLeftOpen();
   } catch (const RunFailure&) {
   }
+  if (picture) {
+    // The picture shows what the PDIF file holds, as far as it was written.
+    try {
+      finishSvgPicture(*picture);
+    } catch (const RunFailure&) {
+    }
+    abandonSvgPicture(*picture);
+  }
 }
 
 // The conversion of one drill file; the failure, if any, that ended it.
-std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::string& inputName) {
+std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::string& inputName,
+                                         std::optional<SvgPicture>& picture) {
   RunOptions options = line.options;
   options.inputFileName = inputName;
   options.outputFileName =
       line.outputFileName.empty() ? defaultOutputName(inputName) : line.outputFileName;
   printItem(inputName + " -> " + options.outputFileName, ItemEnd::LineEnd);
   try {
-    runBatchConversion(options, componentSourceName(options.outputFileName), {});
+    PdifSink sink;
+    if (!line.svgFileName.empty()) {
+      // No picture of a drill file that is not there.
+      if (!platform::fileExists(inputName)) {
+        raiseFailure(Condition::FileNotFound);
+      }
+      picture.emplace();
+      beginSvgPicture(*picture, line.svgFileName,
+                      inputName + " as drawn in " + options.outputFileName);
+      sink = pictureSink(*picture);
+    }
+    runBatchConversion(options, componentSourceName(options.outputFileName), sink);
+    if (picture) {
+      finishSvgPicture(*picture);
+    }
     return std::nullopt;
   } catch (const RunFailure& failure) {
     return failure;
@@ -60,8 +85,9 @@ int convertAll(const CommandLine& line) {
   platform::setConsoleQuiet(line.quiet);
   int status = 0;
   for (const std::string& inputName : line.inputFileNames) {
-    if (const std::optional<RunFailure> failure = convertOneFile(line, inputName)) {
-      closeAfterFailure();
+    std::optional<SvgPicture> picture;
+    if (const std::optional<RunFailure> failure = convertOneFile(line, inputName, picture)) {
+      closeAfterFailure(picture);
       reportFailure(inputName, *failure);
       status = 1;
     }
@@ -92,10 +118,6 @@ int runCommandLine(const std::vector<std::string>& arguments) {
       return 0;
     case CommandAction::Convert:
       break;
-  }
-  if (!line.svgFileName.empty()) {
-    writeUsageError("option '--svg' is not built into this version");
-    return 2;
   }
   return convertAll(line);
 }

@@ -168,6 +168,32 @@ TEST(PdifOutput, FileLargerThanTheBufferHoldsEveryByte) {
   EXPECT_TRUE(contents == expectedLargeDocument(kHugePiece));
 }
 
+// The picture draws from what the sink sees, so it must see exactly what the file receives, in
+// order: buffered lines, pieces larger than the whole buffer, and what closing writes out.
+TEST(PdifOutput, SinkSeesEveryByteInTheOrderTheOutputReceivesThem) {
+  std::string memory;
+  std::string seen;
+  int deliveries = 0;
+  PdifOutput out;
+  attachPdifMemory(out, memory);
+  out.sink = {[](void* context, std::string_view bytes) {
+                auto& [text, count] = *static_cast<std::pair<std::string*, int*>*>(context);
+                text->append(bytes);
+                ++*count;
+              },
+              nullptr};
+  std::pair<std::string*, int*> context{&seen, &deliveries};
+  out.sink.context = &context;
+  writeLargeDocument(out, kHugePiece);
+  closePdifOutput(out);
+  EXPECT_TRUE(seen == expectedLargeDocument(kHugePiece));
+  EXPECT_TRUE(memory == seen);
+  EXPECT_GT(deliveries, 3);
+  // A new attachment starts without a sink.
+  attachPdifMemory(out, memory);
+  EXPECT_EQ(out.sink.receive, nullptr);
+}
+
 // Each piece is copied as its whole block: bytes after a piece inside its block (here what longer
 // texts and coordinates left there) never reach the output, and a run that no longer fits behind
 // what is buffered sends the buffer out first, so the records follow it in order, whichever side

@@ -1,0 +1,688 @@
+#include "picture/svg_picture.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace drillpdif {
+namespace {
+
+// The page: a title row, the drawing fitted into the area below it, the legend on the right.
+constexpr int kPageWidth = 1280;
+constexpr int kPageHeight = 1000;
+constexpr int kDrawingLeft = 20;
+constexpr int kDrawingTop = 60;
+constexpr int kDrawingWidth = 940;
+constexpr int kDrawingHeight = 920;
+constexpr int kLegendLeft = 990;
+constexpr int kLegendTop = 84;
+constexpr int kLegendRowHeight = 20;
+constexpr int kLegendRows = (kPageHeight - kLegendTop - 2 * kLegendRowHeight) / kLegendRowHeight;
+
+constexpr std::size_t kFlushSize = std::size_t{1} << 16;
+// A record line longer than this is not a record the writer makes; it is skipped, not kept.
+constexpr std::size_t kLongestRecord = std::size_t{1} << 16;
+// Distinct radii and groups that get their own symbol and legend row; the rest still draw.
+constexpr std::size_t kMostSymbols = 4096;
+constexpr std::size_t kMostGroups = 1024;
+// Coordinates beyond this many mils are not drawn (some 25 km).
+constexpr double kFarthest = 1e9;
+// Where a baseline sits below the point of a text centred on it, in text heights.
+constexpr double kCentreDrop = 0.35;
+
+constexpr std::string_view kToolLayerPrefix = "XCL";
+constexpr std::string_view kLabelLayer = "XCTTAB";
+
+// Tool colours, picked in turn by tool number: distinct on white and from each other.
+constexpr std::string_view kToolColours[] = {
+    "#d62728", "#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b",
+    "#e377c2", "#17becf", "#bcbd22", "#7f7f7f", "#393b79", "#637939",
+};
+constexpr std::string_view kOtherColour = "#000000";
+
+struct Bounds {
+  double minX = std::numeric_limits<double>::max();
+  double maxX = std::numeric_limits<double>::lowest();
+  double minY = std::numeric_limits<double>::max();
+  double maxY = std::numeric_limits<double>::lowest();
+
+  void add(double x, double y, double reach) {
+    minX = std::min(minX, x - reach);
+    maxX = std::max(maxX, x + reach);
+    minY = std::min(minY, y - reach);
+    maxY = std::max(maxY, y + reach);
+  }
+  bool empty() const { return minX > maxX; }
+};
+
+// One group of the legend: a tool (its circles and labels) or another layer.
+struct GroupCount {
+  std::string key;  // the tool's layer name, or the layer
+  long long circles = 0;
+  long long labels = 0;
+  std::string radius;  // of its first circle
+  bool radiusVaries = false;
+};
+
+}  // namespace
+
+struct PictureState {
+  platform::FileHandle file;
+  bool fileOpen = false;
+  std::string* memory = nullptr;
+  std::string out;  // SVG bytes not yet written
+  bool finished = false;
+
+  // The PDIF line being received, up to its CR LF.
+  std::string line;
+  bool lineTooLong = false;
+  bool inAnnotate = false;
+
+  // PDIF attributes in force.
+  std::string layer;
+  std::string textSize = "80";
+  std::string justification = "LB";
+  std::string lineWidth = "0";
+
+  // The SVG group open in the drawing and what it was opened with.
+  bool groupOpen = false;
+  std::string groupKey;
+  std::string groupTextSize;
+  std::string groupJustification;
+  std::string groupLineWidth;
+
+  std::vector<long long> radiusSymbols;
+  std::vector<GroupCount> groups;
+  GroupCount otherGroups;  // past kMostGroups
+  Bounds bounds;
+  long long notDrawn = 0;
+};
+
+namespace {
+
+void flushPicture(PictureState& state) {
+  if (state.out.empty()) {
+    return;
+  }
+  if (state.memory != nullptr) {
+    state.memory->append(state.out);
+  } else {
+    platform::writeFile(state.file, state.out.data(), state.out.size());
+  }
+  state.out.clear();
+}
+
+void put(PictureState& state, std::string_view text) {
+  state.out.append(text);
+}
+
+void putNumber(PictureState& state, long long value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  state.out.append(digits, result.ptr);
+}
+
+// The shortest text that reads back as the same value.
+void putDecimal(PictureState& state, double value) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  state.out.append(digits, result.ptr);
+}
+
+// Text content and attribute values: markup characters escaped, and bytes that are not plain
+// ASCII shown as "?", since a drill file's bytes need not be UTF-8.
+void putEscaped(PictureState& state, std::string_view text) {
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '&') {
+      put(state, "&amp;");
+    } else if (c == '<') {
+      put(state, "&lt;");
+    } else if (c == '>') {
+      put(state, "&gt;");
+    } else if (c == '"') {
+      put(state, "&quot;");
+    } else if (code < 32 || code >= 127) {
+      put(state, "?");
+    } else {
+      state.out.push_back(c);
+    }
+  }
+}
+
+// A number as the PDIF writer prints it (digits, sign, point, exponent), whole text only.
+std::optional<double> numberIn(std::string_view text) {
+  if (text.starts_with('+')) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+      !std::isfinite(value) || std::fabs(value) > kFarthest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The drawing's coordinates are whole mils.
+long long wholeMils(double value) {
+  return std::llround(value);
+}
+
+std::vector<std::string_view> blankSeparated(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string_view::npos) {
+      break;
+    }
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    fields.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  return fields;
+}
+
+bool isToolKey(std::string_view key) {
+  return key.starts_with(kToolLayerPrefix);
+}
+
+std::string_view toolNumberOf(std::string_view key) {
+  return key.substr(kToolLayerPrefix.size());
+}
+
+std::string_view colourFor(std::string_view key) {
+  if (!isToolKey(key)) {
+    return kOtherColour;
+  }
+  const std::optional<double> number = numberIn(toolNumberOf(key));
+  if (!number || *number < 0) {
+    return kOtherColour;
+  }
+  const auto index = static_cast<std::size_t>(std::llround(*number));
+  return kToolColours[index % std::size(kToolColours)];
+}
+
+GroupCount& countFor(PictureState& state, std::string_view key) {
+  for (GroupCount& group : state.groups) {
+    if (group.key == key) {
+      return group;
+    }
+  }
+  if (state.groups.size() >= kMostGroups) {
+    return state.otherGroups;
+  }
+  GroupCount group;
+  group.key = key;
+  state.groups.push_back(std::move(group));
+  return state.groups.back();
+}
+
+double textHeight(const PictureState& state) {
+  return numberIn(state.textSize).value_or(0);
+}
+
+std::string_view textAnchor(std::string_view justification) {
+  if (justification.starts_with('C')) {
+    return "middle";
+  }
+  if (justification.starts_with('R')) {
+    return "end";
+  }
+  return "start";
+}
+
+// SVG texts stand on their baseline; a PDIF text may be centred or hung on its point.
+double baselineDrop(const PictureState& state) {
+  const std::string_view justification = state.justification;
+  if (justification.size() < 2 || justification[1] == 'B') {
+    return 0;
+  }
+  return textHeight(state) * (justification[1] == 'T' ? 2 * kCentreDrop : kCentreDrop);
+}
+
+void closeGroup(PictureState& state) {
+  if (state.groupOpen) {
+    put(state, "</g>\n");
+    state.groupOpen = false;
+  }
+}
+
+// Records of one tool (its circles, and the labels that name it) share one group and colour;
+// a new group starts only when the tool or an attribute that the group carries changes.
+void enterGroup(PictureState& state, std::string_view key) {
+  if (state.groupOpen && state.groupKey == key && state.groupTextSize == state.textSize &&
+      state.groupJustification == state.justification && state.groupLineWidth == state.lineWidth) {
+    return;
+  }
+  closeGroup(state);
+  state.groupOpen = true;
+  state.groupKey = key;
+  state.groupTextSize = state.textSize;
+  state.groupJustification = state.justification;
+  state.groupLineWidth = state.lineWidth;
+  const std::string_view colour = colourFor(key);
+  if (isToolKey(key)) {
+    put(state, "<g class=\"t\" data-tool=\"");
+    putEscaped(state, toolNumberOf(key));
+  } else {
+    put(state, "<g data-layer=\"");
+    putEscaped(state, key);
+  }
+  put(state, "\" fill=\"");
+  put(state, colour);
+  // Only the drill table and other layers draw lines; hole circles are filled, not outlined.
+  if (!isToolKey(key)) {
+    put(state, "\" stroke=\"");
+    put(state, colour);
+    put(state, "\" stroke-width=\"");
+    putDecimal(state, numberIn(state.lineWidth).value_or(0));
+  }
+  put(state, "\" font-size=\"");
+  putDecimal(state, textHeight(state));
+  put(state, "\" text-anchor=\"");
+  put(state, textAnchor(state.justification));
+  put(state, "\">\n");
+}
+
+// [Ly "XCL1"], [Ls "SOLID"][Wd 12], [Ts 50][Tj "CC"][Tr 0][Tm "N"]: the attributes that apply
+// to the records after them.
+void readAttributes(PictureState& state, std::string_view line) {
+  while (line.starts_with('[')) {
+    const std::size_t close = line.find(']');
+    if (close == std::string_view::npos) {
+      return;
+    }
+    const std::string_view item = line.substr(1, close - 1);
+    line.remove_prefix(close + 1);
+    const std::size_t blank = item.find(' ');
+    if (blank == std::string_view::npos) {
+      continue;
+    }
+    const std::string_view key = item.substr(0, blank);
+    std::string_view value = item.substr(blank + 1);
+    if (value.size() >= 2 && value.starts_with('"') && value.ends_with('"')) {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (key == "Ly") {
+      state.layer = value;
+    } else if (key == "Ts") {
+      state.textSize = value;
+    } else if (key == "Tj") {
+      state.justification = value;
+    } else if (key == "Wd") {
+      state.lineWidth = value;
+    }
+  }
+}
+
+void drawCircle(PictureState& state, std::string_view fields) {
+  const std::vector<std::string_view> parts = blankSeparated(fields);
+  std::optional<double> x;
+  std::optional<double> y;
+  std::optional<double> radius;
+  if (parts.size() == 3) {
+    x = numberIn(parts[0]);
+    y = numberIn(parts[1]);
+    radius = numberIn(parts[2]);
+  }
+  if (!x || !y || !radius || *radius < 0) {
+    ++state.notDrawn;
+    return;
+  }
+  enterGroup(state, state.layer);
+  GroupCount& count = countFor(state, state.layer);
+  if (count.circles++ == 0) {
+    count.radius = parts[2];
+  } else if (count.radius != parts[2]) {
+    count.radiusVaries = true;
+  }
+  const long long r = wholeMils(*radius);
+  state.bounds.add(*x, *y, *radius);
+  const bool known = std::find(state.radiusSymbols.begin(), state.radiusSymbols.end(), r) !=
+                     state.radiusSymbols.end();
+  if (!known && state.radiusSymbols.size() >= kMostSymbols) {
+    put(state, "<circle cx=\"");
+    putNumber(state, wholeMils(*x));
+    put(state, "\" cy=\"");
+    putNumber(state, -wholeMils(*y));
+    put(state, "\" r=\"");
+    putNumber(state, r);
+    put(state, "\"/>\n");
+    return;
+  }
+  if (!known) {
+    // One symbol per radius, so that each hole is a short reference to it.
+    state.radiusSymbols.push_back(r);
+    put(state, "<defs><circle id=\"r");
+    putNumber(state, r);
+    put(state, "\" r=\"");
+    putNumber(state, r);
+    put(state, "\"/></defs>\n");
+  }
+  put(state, "<use href=\"#r");
+  putNumber(state, r);
+  put(state, "\" x=\"");
+  putNumber(state, wholeMils(*x));
+  put(state, "\" y=\"");
+  putNumber(state, -wholeMils(*y));
+  put(state, "\"/>\n");
+}
+
+// "text" x y
+void drawText(PictureState& state, std::string_view fields) {
+  std::optional<double> x;
+  std::optional<double> y;
+  std::string_view text;
+  if (fields.starts_with('"')) {
+    const std::size_t close = fields.find('"', 1);
+    if (close != std::string_view::npos) {
+      text = fields.substr(1, close - 1);
+      const std::vector<std::string_view> parts = blankSeparated(fields.substr(close + 1));
+      if (parts.size() == 2) {
+        x = numberIn(parts[0]);
+        y = numberIn(parts[1]);
+      }
+    }
+  }
+  if (!x || !y) {
+    ++state.notDrawn;
+    return;
+  }
+  // A tool label belongs with its tool's circles: its text is the tool number.
+  const std::string key =
+      state.layer == kLabelLayer ? std::string(kToolLayerPrefix) + std::string(text) : state.layer;
+  enterGroup(state, key);
+  if (state.layer == kLabelLayer) {
+    ++countFor(state, key).labels;
+  }
+  const double height = textHeight(state);
+  state.bounds.add(*x, *y, height * std::max<double>(1, static_cast<double>(text.size())) / 2);
+  put(state, "<text x=\"");
+  putNumber(state, wholeMils(*x));
+  put(state, "\" y=\"");
+  putNumber(state, wholeMils(-*y + baselineDrop(state)));
+  put(state, "\">");
+  putEscaped(state, text);
+  put(state, "</text>\n");
+}
+
+// x1 y1 x2 y2 ...: one open line through the points.
+void drawLine(PictureState& state, std::string_view fields) {
+  const std::vector<std::string_view> parts = blankSeparated(fields);
+  std::vector<double> values;
+  for (const std::string_view part : parts) {
+    const std::optional<double> value = numberIn(part);
+    if (!value) {
+      break;
+    }
+    values.push_back(*value);
+  }
+  if (values.size() != parts.size() || values.size() < 4 || values.size() % 2 != 0) {
+    ++state.notDrawn;
+    return;
+  }
+  enterGroup(state, state.layer);
+  // Width 0 is the thinnest line the target can draw, whatever the scale.
+  const bool hairline = numberIn(state.lineWidth).value_or(0) <= 0;
+  put(state, hairline
+                 ? "<polyline vector-effect=\"non-scaling-stroke\" stroke-width=\"1\" points=\""
+                 : "<polyline points=\"");
+  for (std::size_t index = 0; index < values.size(); index += 2) {
+    state.bounds.add(values[index], values[index + 1], 0);
+    if (index > 0) {
+      put(state, " ");
+    }
+    putNumber(state, wholeMils(values[index]));
+    put(state, ",");
+    putNumber(state, -wholeMils(values[index + 1]));
+  }
+  put(state, "\"/>\n");
+}
+
+void drawRecordLine(PictureState& state, std::string_view line) {
+  // Records are drawn only where the PDIF file's annotation section holds them.
+  if (!state.inAnnotate) {
+    state.inAnnotate = line == "{ANNOTATE";
+    return;
+  }
+  if (line == "}") {
+    state.inAnnotate = false;
+    return;
+  }
+  if (line.starts_with('[')) {
+    readAttributes(state, line);
+  } else if (line.size() >= 4 && line.starts_with('{') && line[2] == ' ' && line.ends_with('}')) {
+    const std::string_view fields = line.substr(3, line.size() - 4);
+    switch (line[1]) {
+      case 'C':
+        drawCircle(state, fields);
+        break;
+      case 'T':
+        drawText(state, fields);
+        break;
+      case 'L':
+        drawLine(state, fields);
+        break;
+      default:
+        break;
+    }
+  }
+  if (state.out.size() >= kFlushSize) {
+    flushPicture(state);
+  }
+}
+
+// Complete lines are drawn as their CR LF arrives; the piece after the last one waits.
+void receivePdifBytes(void* context, std::string_view bytes) {
+  PictureState& state = *static_cast<PictureState*>(context);
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    if (state.line.size() + piece.size() > kLongestRecord) {
+      state.lineTooLong = true;
+      state.line.clear();
+    } else if (!state.lineTooLong) {
+      state.line.append(piece);
+    }
+    if (end == std::string_view::npos) {
+      return;
+    }
+    bytes.remove_prefix(end + 1);
+    if (state.lineTooLong) {
+      ++state.notDrawn;
+    } else {
+      std::string_view line = state.line;
+      if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+      }
+      drawRecordLine(state, line);
+    }
+    state.line.clear();
+    state.lineTooLong = false;
+  }
+}
+
+void writeStart(PictureState& state, std::string_view title) {
+  put(state, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  put(state, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+  putNumber(state, kPageWidth);
+  put(state, "\" height=\"");
+  putNumber(state, kPageHeight);
+  put(state, "\" viewBox=\"0 0 ");
+  putNumber(state, kPageWidth);
+  put(state, " ");
+  putNumber(state, kPageHeight);
+  put(state, "\">\n<title>");
+  putEscaped(state, title);
+  put(state, "</title>\n");
+  put(state,
+      "<style>text{stroke:none;font-family:sans-serif}.t text{fill:#222}"
+      "polyline{fill:none}</style>\n");
+  put(state, "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
+  put(state, "<text id=\"title\" x=\"20\" y=\"38\" font-size=\"24\">");
+  putEscaped(state, title);
+  put(state, "</text>\n");
+  // The drawing is made in the PDIF file's mils, y negated so that y points up on the page; it
+  // is placed once its extent is known, at the end.
+  put(state, "<defs>\n<g id=\"board\">\n");
+  flushPicture(state);
+}
+
+void placeDrawing(PictureState& state) {
+  Bounds bounds = state.bounds;
+  if (bounds.empty()) {
+    bounds.add(0, 0, 1);
+  }
+  const double width = std::max(bounds.maxX - bounds.minX, 1.0);
+  const double height = std::max(bounds.maxY - bounds.minY, 1.0);
+  const double scale = std::min(kDrawingWidth / width, kDrawingHeight / height);
+  // Page x = scale * x + left; page y = scale * (-y) + top.
+  const double left = kDrawingLeft + (kDrawingWidth - width * scale) / 2 - bounds.minX * scale;
+  const double top = kDrawingTop + (kDrawingHeight - height * scale) / 2 + bounds.maxY * scale;
+  put(state, "<use id=\"drawing\" href=\"#board\" transform=\"translate(");
+  putDecimal(state, left);
+  put(state, " ");
+  putDecimal(state, top);
+  put(state, ") scale(");
+  putDecimal(state, scale);
+  put(state, ")\"/>\n");
+}
+
+double toolOrder(const GroupCount& group) {
+  if (!isToolKey(group.key)) {
+    return std::numeric_limits<double>::max();
+  }
+  return numberIn(toolNumberOf(group.key)).value_or(std::numeric_limits<double>::max() / 2);
+}
+
+void writeLegendRow(PictureState& state, int row, std::string_view colour, std::string_view text) {
+  const int y = kLegendTop + row * kLegendRowHeight;
+  put(state, "<circle cx=\"");
+  putNumber(state, kLegendLeft + 6);
+  put(state, "\" cy=\"");
+  putNumber(state, y - 5);
+  put(state, "\" r=\"6\" fill=\"");
+  put(state, colour);
+  put(state, "\"/><text x=\"");
+  putNumber(state, kLegendLeft + 20);
+  put(state, "\" y=\"");
+  putNumber(state, y);
+  put(state, "\">");
+  putEscaped(state, text);
+  put(state, "</text>\n");
+}
+
+std::string plural(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string legendText(const GroupCount& group) {
+  if (!isToolKey(group.key)) {
+    return "layer " + group.key;
+  }
+  std::string text = "T" + std::string(toolNumberOf(group.key));
+  if (group.circles > 0) {
+    text += "  radius " + group.radius + (group.radiusVaries ? "+" : "") + " mil  " +
+            plural(group.circles, "hole", "holes");
+  }
+  if (group.labels > 0) {
+    text += "  " + plural(group.labels, "label", "labels");
+  }
+  return text;
+}
+
+void writeLegend(PictureState& state) {
+  std::vector<GroupCount> groups = state.groups;
+  std::stable_sort(groups.begin(), groups.end(), [](const GroupCount& a, const GroupCount& b) {
+    return toolOrder(a) < toolOrder(b);
+  });
+  put(state, "<g id=\"legend\" font-size=\"14\">\n");
+  put(state, "<text x=\"");
+  putNumber(state, kLegendLeft);
+  put(state, "\" y=\"");
+  putNumber(state, kLegendTop - kLegendRowHeight);
+  put(state, "\" font-weight=\"bold\">Tools</text>\n");
+  int row = 0;
+  for (const GroupCount& group : groups) {
+    if (row + 1 >= kLegendRows && groups.size() > static_cast<std::size_t>(kLegendRows)) {
+      writeLegendRow(
+          state, row, kOtherColour,
+          "and " + std::to_string(groups.size() - static_cast<std::size_t>(row)) + " more");
+      ++row;
+      break;
+    }
+    writeLegendRow(state, row, colourFor(group.key), legendText(group));
+    ++row;
+  }
+  if (state.notDrawn > 0) {
+    writeLegendRow(state, row, kOtherColour,
+                   plural(state.notDrawn, "record", "records") + " not drawn (not numbers)");
+  }
+  put(state, "</g>\n");
+}
+
+void closeOutput(PictureState& state) {
+  if (state.fileOpen) {
+    state.fileOpen = false;
+    platform::closeFile(state.file);
+  }
+}
+
+}  // namespace
+
+SvgPicture::SvgPicture() = default;
+SvgPicture::~SvgPicture() = default;
+SvgPicture::SvgPicture(SvgPicture&&) noexcept = default;
+SvgPicture& SvgPicture::operator=(SvgPicture&&) noexcept = default;
+
+void beginSvgPicture(SvgPicture& picture, std::string_view svgFileName, std::string_view title) {
+  picture.state = std::make_unique<PictureState>();
+  picture.state->file = platform::createForWriting(svgFileName);
+  picture.state->fileOpen = true;
+  writeStart(*picture.state, title);
+}
+
+void beginSvgPictureInMemory(SvgPicture& picture, std::string& memory, std::string_view title) {
+  picture.state = std::make_unique<PictureState>();
+  picture.state->memory = &memory;
+  writeStart(*picture.state, title);
+}
+
+PdifSink pictureSink(SvgPicture& picture) {
+  return PdifSink{receivePdifBytes, picture.state.get()};
+}
+
+void finishSvgPicture(SvgPicture& picture) {
+  PictureState* state = picture.state.get();
+  if (state == nullptr || state->finished || (!state->fileOpen && state->memory == nullptr)) {
+    return;
+  }
+  state->finished = true;
+  closeGroup(*state);
+  put(*state, "</g>\n</defs>\n");
+  placeDrawing(*state);
+  writeLegend(*state);
+  put(*state, "</svg>\n");
+  flushPicture(*state);
+  closeOutput(*state);
+}
+
+void abandonSvgPicture(SvgPicture& picture) {
+  if (PictureState* state = picture.state.get()) {
+    state->finished = true;
+    try {
+      closeOutput(*state);
+    } catch (const RunFailure&) {
+    }
+  }
+}
+
+}  // namespace drillpdif

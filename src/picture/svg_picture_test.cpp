@@ -1,0 +1,176 @@
+#include "picture/svg_picture.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace drillpdif {
+namespace {
+
+// PDIF lines as the writer makes them, with records outside the annotation section (which draw
+// nothing), a coordinate that is not a number, markup characters in a text, and the drill
+// table's border line with its zone blanks.
+constexpr std::string_view kPdif =
+    "{COMPONENT X.DCB\r\n"
+    "{DISPLAY\r\n"
+    "[Ls \"SOLID\"][Wd 12]\r\n"
+    "[Ts 80][Tj \"LB\"][Tr 0][Tm \"N\"]\r\n"
+    "{C 1 2 3}\r\n"
+    "{ANNOTATE\r\n"
+    "[Ly \"XCL1\"]\r\n"
+    "[Ls \"SOLID\"][Wd 0]\r\n"
+    "[Ts 50][Tj \"CC\"][Tr 0][Tm \"N\"]\r\n"
+    "{C 1234 6789 18}\r\n"
+    "[Ly \"XCTTAB\"]\r\n"
+    "{T \"1\" 1234 6789}\r\n"
+    "[Ly \"XCL1\"]\r\n"
+    "{C -01234 0 18}\r\n"
+    "[Ly \"XCTTAB\"]\r\n"
+    "{T \"1\" -01234 0}\r\n"
+    "[Ly \"XCL1\"]\r\n"
+    "[Ly \"XCL12\"]\r\n"
+    "[Ls \"SOLID\"][Wd 0]\r\n"
+    "[Ts 62][Tj \"CC\"][Tr 0][Tm \"N\"]\r\n"
+    "{C 500 500 31}\r\n"
+    "{C 67890T0 5 31}\r\n"
+    "[Ly \"DRLTAB\"]\r\n"
+    "[Ls \"SOLID\"][Wd 12]\r\n"
+    "[Ts 100][Tj \"CC\"][Tr 0][Tm \"N\"]\r\n"
+    "{T \"<&>\" 200 -100}\r\n"
+    "[Wd 0]\r\n"
+    "{L 0 0        0 -200 2200   -200 2200 0 0 0}\r\n"
+    "}\r\n"
+    "{C 9 9 9}\r\n";
+
+std::string pictureOf(std::string_view pdif, std::size_t pieceSize) {
+  std::string svg;
+  SvgPicture picture;
+  beginSvgPictureInMemory(picture, svg, "BOARD.DRL & co");
+  const PdifSink sink = pictureSink(picture);
+  for (std::size_t at = 0; at < pdif.size(); at += pieceSize) {
+    sink.receive(sink.context, pdif.substr(at, pieceSize));
+  }
+  finishSvgPicture(picture);
+  return svg;
+}
+
+const tinyxml2::XMLElement* childWithId(const tinyxml2::XMLElement* parent, const char* name,
+                                        std::string_view id) {
+  for (auto* child = parent->FirstChildElement(name); child != nullptr;
+       child = child->NextSiblingElement(name)) {
+    if (child->Attribute("id", std::string(id).c_str()) != nullptr) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+// One drawn element: the group's tool or layer, the element's name, and what it says.
+struct Drawn {
+  std::string group;
+  std::string element;
+  std::string detail;
+  bool operator==(const Drawn&) const = default;
+};
+
+std::string attribute(const tinyxml2::XMLElement* element, const char* name) {
+  const char* value = element->Attribute(name);
+  return value == nullptr ? "" : value;
+}
+
+// Everything inside the drawing's groups, in document order, and the radius of each symbol.
+std::vector<Drawn> drawingOf(const tinyxml2::XMLElement* board,
+                             std::vector<std::pair<std::string, std::string>>& symbols) {
+  std::vector<Drawn> drawn;
+  for (auto* group = board->FirstChildElement("g"); group != nullptr;
+       group = group->NextSiblingElement("g")) {
+    const std::string key = group->Attribute("data-tool") != nullptr
+                                ? "tool " + attribute(group, "data-tool")
+                                : "layer " + attribute(group, "data-layer");
+    for (auto* element = group->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+      const std::string name = element->Name();
+      if (name == "defs") {
+        const auto* circle = element->FirstChildElement("circle");
+        symbols.emplace_back(attribute(circle, "id"), attribute(circle, "r"));
+      } else if (name == "use") {
+        drawn.push_back({key, name,
+                         attribute(element, "href") + " " + attribute(element, "x") + "," +
+                             attribute(element, "y")});
+      } else if (name == "text") {
+        // Centred texts stand a little below their point: a third of their height at most.
+        const int y = std::atoi(element->Attribute("y"));
+        drawn.push_back({key, name,
+                         std::string(element->GetText()) + " " + attribute(element, "x") +
+                             " near " + std::to_string(y - y % 10)});
+      } else {
+        drawn.push_back({key, name, attribute(element, "points")});
+      }
+    }
+  }
+  return drawn;
+}
+
+TEST(SvgPicture, DrawsEachRecordOnceInItsToolsGroupAtItsPlace) {
+  const std::string svg = pictureOf(kPdif, kPdif.size());
+  tinyxml2::XMLDocument document;
+  ASSERT_EQ(document.Parse(svg.c_str()), tinyxml2::XML_SUCCESS) << svg;
+  const tinyxml2::XMLElement* root = document.RootElement();
+  EXPECT_STREQ(root->Name(), "svg");
+  EXPECT_STREQ(root->FirstChildElement("title")->GetText(), "BOARD.DRL & co");
+  const tinyxml2::XMLElement* board = childWithId(root->FirstChildElement("defs"), "g", "board");
+  ASSERT_NE(board, nullptr) << svg;
+
+  std::vector<std::pair<std::string, std::string>> symbols;
+  const std::vector<Drawn> drawn = drawingOf(board, symbols);
+  // y is negated so that it points up; labels go with the tool that their text names.
+  const std::vector<Drawn> expected = {
+      {"tool 1", "use", "#r18 1234,-6789"},
+      {"tool 1", "text", "1 1234 near -6770"},
+      {"tool 1", "use", "#r18 -1234,0"},
+      {"tool 1", "text", "1 -1234 near 10"},
+      {"tool 12", "use", "#r31 500,-500"},
+      {"layer DRLTAB", "text", "<&> 200 near 130"},
+      {"layer DRLTAB", "polyline", "0,0 0,200 2200,200 2200,0 0,0"},
+  };
+  EXPECT_EQ(drawn, expected);
+  const std::vector<std::pair<std::string, std::string>> expectedSymbols = {{"r18", "18"},
+                                                                            {"r31", "31"}};
+  EXPECT_EQ(symbols, expectedSymbols);
+
+  // The drawing is placed once, and the legend counts what was drawn.
+  ASSERT_NE(childWithId(root, "use", "drawing"), nullptr);
+  EXPECT_EQ(attribute(childWithId(root, "use", "drawing"), "href"), "#board");
+  std::vector<std::string> legend;
+  for (auto* text = childWithId(root, "g", "legend")->FirstChildElement("text"); text != nullptr;
+       text = text->NextSiblingElement("text")) {
+    legend.emplace_back(text->GetText());
+  }
+  const std::vector<std::string> expectedLegend = {"Tools", "T1  radius 18 mil  2 holes  2 labels",
+                                                   "T12  radius 31 mil  1 hole",
+                                                   "1 record not drawn (not numbers)"};
+  EXPECT_EQ(legend, expectedLegend);
+}
+
+TEST(SvgPicture, RecordsSplitAnywhereGiveTheSamePicture) {
+  const std::string whole = pictureOf(kPdif, kPdif.size());
+  for (const std::size_t pieceSize : {1, 2, 7, 64}) {
+    EXPECT_EQ(pictureOf(kPdif, pieceSize), whole) << pieceSize;
+  }
+}
+
+TEST(SvgPicture, ALineTooLongForARecordIsSkippedAndTheNextOneDrawn) {
+  std::string pdif =
+      "{ANNOTATE\r\n[Ly \"XCL1\"]\r\n{C 1 " + std::string(1 << 17, '7') + " 5}\r\n{C 10 20 5}\r\n";
+  const std::string svg = pictureOf(pdif, 4096);
+  EXPECT_NE(svg.find("<use href=\"#r5\" x=\"10\" y=\"-20\"/>"), std::string::npos);
+  EXPECT_EQ(svg.find("777"), std::string::npos);
+  EXPECT_NE(svg.find("1 record not drawn"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace drillpdif
