@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "drill/coordinate.h"
 #include "pdif/attribute_texts.h"
 #include "pdif/number_text.h"
 #include "platform/run_failure.h"
@@ -21,7 +22,32 @@ struct ToolRecords {
   std::string toolLayerLine;  // [Ly "XCL<tool>"], empty until the pass meets a tool line
   std::string labelText;      // the tool number as the label shows it
   std::string_view radiusText;
-  RecordTexts holes;  // fixed texts with the hole's "x y" between each two of them
+  std::string widthText;  // the tool's diameter, the width of a slot's line
+  RecordTexts holes;      // fixed texts with the hole's "x y" between each two of them
+};
+
+// One coordinate of a hole as its records write it, with room behind it to be copied as a
+// block, and its exact value when its text reads as a number (a text copied by the plain rule
+// need not).
+struct Axis {
+  std::string text = std::string("0") + std::string(kCoordinateBlockSize, '\0');
+  std::size_t size = 1;
+  ExactValue value = 0;
+  bool known = true;
+
+  CoordinateBlock block() const { return {text.data(), size}; }
+  std::string_view view() const { return {text.data(), size}; }
+  void assign(std::string_view from) {
+    text.assign(from).append(kCoordinateBlockSize, '\0');
+    size = from.size();
+  }
+};
+
+// The hole before: a line that leaves out an axis takes it from here. Before the first hole
+// the drill stands at the origin.
+struct Point {
+  Axis x;
+  Axis y;
 };
 
 const ToolRow& rowOf(const ToolTable& tools, float toolNumber) {
@@ -59,6 +85,7 @@ void makeHoleRecords(ToolRecords& records, MarkMode markMode) {
 void selectTool(ToolRecords& records, const ToolRow& tool, float toolNumber, MarkMode markMode) {
   records.labelText = trimmedNumberText(toolNumber);
   records.radiusText = tool.radiusText;
+  records.widthText = trimmedNumberText(tool.diameterMils);
   makeHoleRecords(records, markMode);
 }
 
@@ -112,20 +139,222 @@ static_assert(kDrillLinePadding >= kCoordinateBlockSize,
 // Hole lines are read in runs, which spares a call per line.
 constexpr std::size_t kHoleLinesAtOnce = 64;
 
+// The plain rule's text of a coordinate: less its last character, less its leading zeros.
+std::string_view plainText(std::string_view raw) {
+  raw.remove_suffix(raw.empty() ? 0 : 1);
+  while (!raw.empty() && raw.front() == '0') {
+    raw.remove_prefix(1);
+  }
+  return raw.empty() ? std::string_view("0") : raw;
+}
+
+// True when text is [sign] digits whose value is mils.
+bool readsAs(std::string_view text, long long mils) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 18) {
+    return false;
+  }
+  long long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    value = value * 10 + (c - '0');
+  }
+  return (negative ? -value : value) == mils;
+}
+
+// An axis letter's number at the front of rest, taken off it. The records keep the plain rule's
+// text wherever it gives the same whole mils, so that files the plain rule reads convert as they
+// always have; otherwise they hold the mils as a whole number. A letter without a number raises
+// IllegalFunctionCall, as a hole line without a usable "Y" does.
+void readAxis(std::string_view& rest, const DrillFormat& format, Axis& axis) {
+  const std::string_view before = rest;
+  if (!readCoordinate(rest, format, axis.value)) {
+    raiseFailure(Condition::IllegalFunctionCall);
+  }
+  axis.known = true;
+  const long long mils = milsOf(axis.value, format.unit);
+  const std::string_view plain = plainText(before.substr(0, before.size() - rest.size()));
+  if (readsAs(plain, mils)) {
+    axis.assign(plain);
+  } else {
+    char text[24];
+    axis.assign(std::string_view(text, wholeNumberText(mils, text)));
+  }
+}
+
+// X and Y, either or both, in that order or the other; a missing one stays as in point.
+void readPoint(std::string_view& rest, const DrillFormat& format, Point& point) {
+  bool any = false;
+  for (int field = 0; field < 2; ++field) {
+    if (!rest.empty() && (rest.front() == 'X' || rest.front() == 'Y')) {
+      Axis& axis = rest.front() == 'X' ? point.x : point.y;
+      rest.remove_prefix(1);
+      readAxis(rest, format, axis);
+      any = true;
+    }
+  }
+  if (!any) {
+    raiseFailure(Condition::IllegalFunctionCall);
+  }
+}
+
+// Blanks may end a line; anything else that is left cannot be read.
+void expectLineEnd(std::string_view rest) {
+  if (rest.find_first_not_of(" \t") != std::string_view::npos) {
+    raiseFailure(Condition::IllegalFunctionCall);
+  }
+}
+
+// A slot, drawn so that its whole extent shows: a circle at each end, a line of the tool's
+// width between the centres, the label once at the first centre.
+//   [Wd width] {L x1 y1 x2 y2} [Wd 0]   a line of that width, then back to the hole style
+void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, const Point& from,
+               const Point& to) {
+  const std::string_view x1 = from.x.view();
+  const std::string_view y1 = from.y.view();
+  const std::string_view x2 = to.x.view();
+  const std::string_view y2 = to.y.view();
+  if (drawsHoles(markMode)) {
+    writeLine(out, {"{C ", x1, " ", y1, " ", records.radiusText, "}"});
+    writeLine(out, {"{C ", x2, " ", y2, " ", records.radiusText, "}"});
+    writeLine(out, {"[Wd ", records.widthText, "]"});
+    writeLine(out, {"{L ", x1, " ", y1, " ", x2, " ", y2, "}"});
+    writeLine(out, {"[Wd 0]"});
+  }
+  if (drawsLabels(markMode)) {
+    writeLine(out, {labelLayerText});
+    writeLine(out, {"{T \"", records.labelText, "\" ", x1, " ", y1, "}"});
+  }
+  if (drawsHoles(markMode)) {
+    writeLine(out, {records.toolLayerLine});
+  }
+}
+
+// R<count>[X<step>][Y<step>]: count more holes, each the step beyond the one before.
+[[gnu::noinline]] void writeRepeats(PdifOutput& out, const ToolRecords& records,
+                                    std::string_view line, const DrillFormat& format, Point& last) {
+  std::string_view rest = line.substr(1);
+  long long count = 0;
+  std::size_t digits = 0;
+  while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
+    count = count * 10 + (rest.front() - '0');
+    rest.remove_prefix(1);
+    ++digits;
+  }
+  Point step;
+  if (!rest.empty()) {
+    readPoint(rest, format, step);
+  }
+  expectLineEnd(rest);
+  // The tool scan counted no holes for a count it could not read.
+  if (digits == 0 || digits > 4 || !last.x.known || !last.y.known) {
+    raiseFailure(Condition::IllegalFunctionCall);
+  }
+  for (long long i = 0; i < count; ++i) {
+    for (auto [axis, by] : {std::pair{&last.x, &step.x}, std::pair{&last.y, &step.y}}) {
+      axis->value += by->value;
+      char text[24];
+      axis->assign(std::string_view(text, wholeNumberText(milsOf(axis->value, format.unit), text)));
+    }
+    writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
+  }
+}
+
+// A hole line read by the file's format: X and Y in either order, either one left out, and a
+// G85 slot to a second point.
+[[gnu::noinline]] void writeFormattedHole(PdifOutput& out, MarkMode markMode,
+                                          const ToolRecords& records, std::string_view line,
+                                          const DrillFormat& format, Point& last) {
+  std::string_view rest = line;
+  readPoint(rest, format, last);
+  if (rest.starts_with("G85")) {
+    rest.remove_prefix(3);
+    Point to = last;
+    readPoint(rest, format, to);
+    expectLineEnd(rest);
+    writeSlot(out, markMode, records, last, to);
+    last = to;
+    return;
+  }
+  expectLineEnd(rest);
+  writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
+}
+
+// The hole that a plain-rule line wrote, so that a line after it can take an axis from it.
+[[gnu::noinline]] void rememberPlainHole(Point& last, std::string_view line, std::size_t yAt,
+                                         const DrillFormat& format) {
+  const std::string_view rawX = line.substr(1, yAt - 1);
+  const std::string_view rawY = line.substr(yAt + 1);
+  for (auto [axis, raw] : {std::pair{&last.x, rawX}, std::pair{&last.y, rawY}}) {
+    axis->assign(plainText(raw));
+    std::string_view rest = raw;
+    axis->known = readCoordinate(rest, format, axis->value) && rest.empty();
+  }
+}
+
+// The last plain-rule hole line, kept past the run of lines it came in.
+struct PlainHole {
+  std::string line;
+  std::size_t yAt = 0;
+  bool pending = false;  // not yet taken into the last point
+};
+
+[[gnu::noinline]] void takePlainHole(PlainHole& plain, Point& last, const DrillFormat& format) {
+  if (plain.pending) {
+    rememberPlainHole(last, plain.line, plain.yAt, format);
+    plain.pending = false;
+  }
+}
+
+[[gnu::noinline]] void keepPlainHole(PlainHole& plain, std::string_view line, std::size_t yAt) {
+  plain.line.assign(line);
+  plain.yAt = yAt;
+  plain.pending = true;
+}
+
 }  // namespace
 
 void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const ToolTable& tools,
-                 float startTool) {
+                 float startTool, const DrillFormat& format) {
   // Holes before the first tool line of this pass belong to the tool that the scan ended on.
   ToolRecords records;
   selectTool(records, rowOf(tools, startTool), startTool, markMode);
+  // A file that the plain rule reads (ten-thousandths of an inch, no slots) copies its hole
+  // lines' texts as they stand; the format is read only for the lines that rule cannot read.
+  const bool plain = format.readsAsTenThousandths && !format.slots;
+  Point last;
+  PlainHole plainHole;
   std::array<MarkedLine, kHoleLinesAtOnce> holeLines;
   while (!reader.atEnd()) {
     const char first = reader.lineStart();
     if (first == 'X') {
       const std::size_t count = reader.readDrillLines('X', 'Y', holeLines);
+      if (!plain) {
+        for (std::size_t i = 0; i < count; ++i) {
+          writeFormattedHole(out, markMode, records, holeLines[i].text, format, last);
+        }
+        continue;
+      }
       for (std::size_t i = 0; i < count; ++i) {
-        writeHole(out, records, holeLines[i].text, holeLines[i].markAt);
+        if (holeLines[i].markAt != std::string_view::npos) {
+          writeHole(out, records, holeLines[i].text, holeLines[i].markAt);
+          continue;
+        }
+        // An X without a Y keeps the Y of the hole before.
+        if (i > 0 && holeLines[i - 1].markAt != std::string_view::npos) {
+          rememberPlainHole(last, holeLines[i - 1].text, holeLines[i - 1].markAt, format);
+          plainHole.pending = false;
+        }
+        takePlainHole(plainHole, last, format);
+        writeFormattedHole(out, markMode, records, holeLines[i].text, format, last);
+      }
+      if (count > 0 && holeLines[count - 1].markAt != std::string_view::npos) {
+        keepPlainHole(plainHole, holeLines[count - 1].text, holeLines[count - 1].markAt);
       }
     } else if (first == 'T') {
       // Unlike the scan, the tool text is not cut at "C".
@@ -136,7 +365,22 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
       selectTool(records, tool, toolNumber, markMode);
       writeToolAttributes(out, markMode, records, tool);
       if (text.text().starts_with('X')) {
-        writeHole(out, records, text, text.text().find('Y'));
+        const std::size_t yAt = text.text().find('Y');
+        if (plain && yAt != std::string_view::npos) {
+          writeHole(out, records, text, yAt);
+          keepPlainHole(plainHole, text, yAt);
+        } else {
+          takePlainHole(plainHole, last, format);
+          writeFormattedHole(out, markMode, records, text, format, last);
+        }
+      }
+    } else if (first == 'Y' || first == 'R') {
+      const PaddedLine line = reader.readDrillLine();
+      takePlainHole(plainHole, last, format);
+      if (first == 'Y') {
+        writeFormattedHole(out, markMode, records, line, format, last);
+      } else {
+        writeRepeats(out, records, line, format, last);
       }
     } else {
       reader.skipDrillLine();

@@ -30,7 +30,7 @@ class HolePass : public ::testing::Test {
     PdifOutput out;
     attachPdifMemory(out, written);
     DrillReader reader = drillReaderForText(drillText, blockSize);
-    runHolePass(reader, out, markMode, toolTable(), currentTool());
+    runHolePass(reader, out, markMode, toolTable(), currentTool(), drillFormat());
     closePdifOutput(out);
     return written;
   }
@@ -105,10 +105,11 @@ const RecordCase kRecordCases[] = {
      {kToolOneLayer, kLineStyle, kSmallestTextSize, "[Ly \"XCL2\"]", kLineStyle, kSmallestTextSize,
       "[Ly \"XCL3\"]", kLineStyle, "[Ts 62][Tj \"CC\"][Tr 0][Tm \"N\"]", "[Ly \"XCL4\"]",
       kLineStyle, kSmallestTextSize}},
-    {"Y, lower-case and blank-led lines are skipped",
+    {"a line that begins with Y is a hole at the origin's X before any hole; lower-case and "
+     "blank-led lines are skipped",
      MarkMode::Both,
      "Y067890\r\nx012345y067890\r\n X012345Y067890\r\nM30\r\n%\r\n"sv,
-     {}},
+     {"{C 0 6789 }", kLabelLayer, "{T \"0\" 0 6789}", ""}},
     {"every line end form and a NUL",
      MarkMode::Holes,
      "T01C0.035\nX012345Y067890\rX0\0"
@@ -117,6 +118,80 @@ const RecordCase kRecordCases[] = {
       "{C 1111 2222 18}", kToolOneLayer}},
 };
 
+// Each dialect's hole lines, after the tool's three attribute lines, in mode H unless named.
+const RecordCase kDialectCases[] = {
+    {"metric 3.3 right-aligned: 25.4 mm is 1000 mil, cut toward zero",
+     MarkMode::Holes,
+     "M48\r\nMETRIC,TZ,000.000\r\n%\r\nT1C1.27\r\nX25400Y-1269\r\n"sv,
+     {"{C 1000 -49 25}", kToolOneLayer}},
+    {"LZ guessed from the numbers: the first two digits are inches",
+     MarkMode::Holes,
+     "T1C0.035\r\nX015Y0125\r\nX0105Y02\r\n"sv,
+     {"{C 1500 1250 18}", kToolOneLayer, "{C 1050 2000 18}", kToolOneLayer}},
+    {"decimal mm, and a number without a point in a decimal file",
+     MarkMode::Holes,
+     "M48\r\n; FORMAT={-:-/ absolute / metric / decimal}\r\nMETRIC\r\nT1C0.8\r\n%\r\n"
+     "X12.7Y-5.08\r\nX0.5Y3\r\n"sv,
+     {"{C 500 -200 16}", kToolOneLayer, "{C 19 118 16}", kToolOneLayer}},
+    {"the plain rule's text stands wherever it gives the same mils",
+     MarkMode::Holes,
+     "INCH,TZ\r\nT1C0.035\r\nX-012345Y+0123\r\nX1.5Y0\r\n"sv,
+     {"{C -01234 +012 18}", kToolOneLayer, "{C 1500 0 18}", kToolOneLayer}},
+    {"modal coordinates: a left-out axis is the hole before's, as its record wrote it",
+     MarkMode::Holes,
+     "T1C0.035\r\nX012345Y067890\r\nX022345\r\nY077890\r\nX1Y2\r\nY3\r\n"sv,
+     {"{C 1234 6789 18}", kToolOneLayer, "{C 2234 6789 18}", kToolOneLayer, "{C 2234 7789 18}",
+      kToolOneLayer, "{C 0 0 18}", kToolOneLayer, "{C 0 0 18}", kToolOneLayer}},
+    {"modal coordinates in a metric file",
+     MarkMode::Holes,
+     "METRIC,TZ\r\nT1C1.27\r\nX25400Y1270\r\nY2540\r\nX0\r\n"sv,
+     {"{C 1000 50 25}", kToolOneLayer, "{C 1000 100 25}", kToolOneLayer, "{C 0 100 25}",
+      kToolOneLayer}},
+    {"repeats step from the hole before, either axis left out",
+     MarkMode::Holes,
+     "T1C0.035\r\nX010000Y010000\r\nR02X001000\r\nR1Y-000500\r\n"sv,
+     {"{C 1000 1000 18}", kToolOneLayer, "{C 1100 1000 18}", kToolOneLayer, "{C 1200 1000 18}",
+      kToolOneLayer, "{C 1200 950 18}", kToolOneLayer}},
+    {"repeats in mm",
+     MarkMode::Holes,
+     "METRIC,TZ\r\nT1C1.27\r\nX0Y0\r\nR3X1270\r\n"sv,
+     {"{C 0 0 25}", kToolOneLayer, "{C 50 0 25}", kToolOneLayer, "{C 100 0 25}", kToolOneLayer,
+      "{C 150 0 25}", kToolOneLayer}},
+    {"a slot: both ends, a line of the tool's width, one label",
+     MarkMode::Both,
+     "T1C0.035\r\nX010000Y010000G85X020000Y010000\r\nX030000\r\n"sv,
+     {"{C 1000 1000 18}", "{C 2000 1000 18}", "[Wd 35]", "{L 1000 1000 2000 1000}", "[Wd 0]",
+      kLabelLayer, "{T \"1\" 1000 1000}", kToolOneLayer, "{C 3000 1000 18}", kLabelLayer,
+      "{T \"1\" 3000 1000}", kToolOneLayer}},
+    {"a slot whose end leaves out an axis, labels only",
+     MarkMode::Tools,
+     "M71\r\nT1C1.27\r\nX-2540Y2540G85Y5080\r\n"sv,
+     {kLabelLayer, "{T \"1\" -100 100}"}},
+};
+
+TEST_F(HolePass, ReadsEachDialectByTheFormatTheScanFound) {
+  for (const auto& testCase : kDialectCases) {
+    std::vector<std::string_view> expected = {
+        drawsHoles(testCase.markMode) ? kToolOneLayer : kLabelLayer, kLineStyle, kSmallestTextSize};
+    expected.insert(expected.end(), testCase.records.begin(), testCase.records.end());
+    EXPECT_EQ(holeRecords(testCase.drillText, testCase.markMode), crlfLines(expected))
+        << testCase.label;
+  }
+}
+
+TEST_F(HolePass, AFormattedHoleLineThatCannotBeReadFails) {
+  for (const std::string_view badLine :
+       {"X25400Y1270T02"sv, "X25400Y"sv, "X25400Y1270G85"sv, "R2X1Y"sv, "R12345X1"sv}) {
+    const std::string drillText = "METRIC,TZ\r\nT01C1.27\r\n" + std::string(badLine) + "\r\n";
+    try {
+      holeRecords(drillText, MarkMode::Holes);
+      ADD_FAILURE() << badLine << " was accepted";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.condition, Condition::IllegalFunctionCall) << badLine;
+    }
+  }
+}
+
 TEST_F(HolePass, WritesTheRecordsOfEachMarkMode) {
   for (const auto& testCase : kRecordCases) {
     EXPECT_EQ(holeRecords(testCase.drillText, testCase.markMode), crlfLines(testCase.records))
@@ -124,7 +199,9 @@ TEST_F(HolePass, WritesTheRecordsOfEachMarkMode) {
   }
 }
 
-// Coordinates are copied as text: the last character dropped, then leading zeros removed.
+// In a file that states nothing, coordinates are copied as text: the last character dropped,
+// then leading zeros removed. A number with a point is read as written, in inches, and numbers
+// that begin with 0 at different lengths show leading zeros kept (LZ).
 TEST_F(HolePass, CopiesCoordinatesAsText) {
   struct CoordinateCase {
     std::string_view holeLine;
@@ -137,14 +214,13 @@ TEST_F(HolePass, CopiesCoordinatesAsText) {
       {"X12345Y6789", "{C 1234 678 18}"},
       {"X-012345Y-067890", "{C -01234 -06789 18}"},
       {"X+012345Y067890", "{C +01234 6789 18}"},
-      {"X1.2345Y2.3456", "{C 1.234 2.345 18}"},
-      {"X0.5Y0.5", "{C . . 18}"},
+      {"X1.2345Y2.3456", "{C 1234 2345 18}"},
+      {"X0.5Y0.5", "{C 500 500 18}"},
       {"X012345Y067890T02", "{C 1234 67890T0 18}"},
       {"X012345Y067890 ", "{C 1234 67890 18}"},
       {"X012345 Y067890", "{C 12345 6789 18}"},
       {"X1Y2Y3", "{C 0 2Y 18}"},
-      {"X0012345678901234567890Y00987654321098765432100",
-       "{C 1234567890123456789 98765432109876543210 18}"},
+      {"X0012345678901234567890Y00987654321098765432100", "{C 123 987 18}"},
       {"X12345678901234567Y1234567890123456", "{C 1234567890123456 123456789012345 18}"},
   };
   for (const auto& testCase : cases) {
@@ -229,7 +305,8 @@ TEST(HolePassTexts, LongToolTextsStillMakeWholeRecords) {
 }
 
 TEST_F(HolePass, AHoleLineWithoutAUsableYFailsAndKeepsTheRecordsBefore) {
-  for (const std::string_view badLine : {"X012345"sv, "XY067890"sv, "X012345Y"sv, "X"sv}) {
+  for (const std::string_view badLine :
+       {"XY067890"sv, "X012345Y"sv, "X"sv, "Y"sv, "R"sv, "R2X"sv}) {
     const std::string drillText =
         "T01C0.035\r\nX012345Y067890\r\n" + std::string(badLine) + "\r\nX1Y2\r\n";
     scan(drillText);

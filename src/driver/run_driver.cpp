@@ -66,7 +66,7 @@ void writeOutputFile(std::string_view componentSourceName, PdifSink picture) {
   // The clock is read only once the output file exists.
   buildTimeStamp();
   writeDocumentHead(output, componentSourceName, options.markMode, toolTable());
-  runHolePass(reader, output, options.markMode, toolTable(), currentTool());
+  runHolePass(reader, output, options.markMode, toolTable(), currentTool(), drillFormat());
   platform::closeFile(reader.file());
   writeDrillTable(output,
                   {options.drillTableOriginX, options.drillTableOriginY, options.drillTableScale},

@@ -37,7 +37,7 @@ TEST(RunConversion, StartsOnAClearedScreenWithTheBannerAndTheFirstQuestionOnRowF
 
 TEST(RunConversion, FailedRunLeavesWhatItWroteInTheOutputFile) {
   TemporaryDirectory directory;
-  directory.write("BOARD.DRL", "T01C0.035\r\nX012345\r\n");  // the hole line lacks its Y
+  directory.write("BOARD.DRL", "T01C0.035\r\nX012345Y\r\n");  // the Y lacks its number
   const std::filesystem::path startDirectory = std::filesystem::current_path();
   std::filesystem::current_path(directory.path());
   ConsoleSession session("board\n\n\nn\n\n\n\n");

@@ -88,8 +88,8 @@ class RecordTexts {
 // The first text, then for each further text the point "x y" and that text; the column starts
 // again. Raises what writing the file raises. Inline, with the buffer's bookkeeping, because it
 // runs once per hole.
-inline void writeBlockRecords(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
-                              CoordinateBlock y) {
+[[gnu::always_inline]] inline void writeBlockRecords(PdifOutput& out, const RecordTexts& texts,
+                                                     CoordinateBlock x, CoordinateBlock y) {
   // What may be written as whole blocks: every text and every point.
   constexpr std::size_t kRoom = RecordTexts::kMostTexts * kTextBlockSize +
                                 (RecordTexts::kMostTexts - 1) * (2 * kCoordinateBlockSize + 1);
