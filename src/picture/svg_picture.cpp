@@ -588,13 +588,13 @@ std::string legendText(const GroupCount& group) {
   if (!isToolKey(group.key)) {
     return "layer " + group.key;
   }
-  std::string text = "T" + std::string(toolNumberOf(group.key));
+  std::string text = "T" + std::string(toolNumberOf(group.key)) + ":";
   if (group.circles > 0) {
-    text += "  radius " + group.radius + (group.radiusVaries ? "+" : "") + " mil  " +
-            plural(group.circles, "hole", "holes");
+    text += group.radiusVaries ? " radii vary" : " radius " + group.radius + " mil";
+    text += ", " + plural(group.circles, "hole", "holes");
   }
   if (group.labels > 0) {
-    text += "  " + plural(group.labels, "label", "labels");
+    text += (group.circles > 0 ? ", " : " ") + plural(group.labels, "label", "labels");
   }
   return text;
 }

@@ -150,8 +150,8 @@ TEST(SvgPicture, DrawsEachRecordOnceInItsToolsGroupAtItsPlace) {
        text = text->NextSiblingElement("text")) {
     legend.emplace_back(text->GetText());
   }
-  const std::vector<std::string> expectedLegend = {"Tools", "T1  radius 18 mil  2 holes  2 labels",
-                                                   "T12  radius 31 mil  1 hole",
+  const std::vector<std::string> expectedLegend = {"Tools", "T1: radius 18 mil, 2 holes, 2 labels",
+                                                   "T12: radius 31 mil, 1 hole",
                                                    "1 record not drawn (not numbers)"};
   EXPECT_EQ(legend, expectedLegend);
 }

@@ -229,6 +229,19 @@ TEST_F(CommandLineRun, DcbHandsTheFileToPdifinAndDeletesIt) {
   EXPECT_TRUE(fs::exists(work / "BOARD.PDF"));
 }
 
+TEST_F(CommandLineRun, NamesAreTakenAsGivenAndFoundWithoutRegardToCase) {
+  give("example_board", "BOARD.DRL", "board.drl");
+  // As given: not upper-cased, and the COMPONENT line follows the name.
+  const ProgramRun exact = run({"board.drl"});
+  EXPECT_EQ(exact.exitStatus, 0) << exact.errors;
+  EXPECT_TRUE(readBytes(work / "board.PDF").starts_with("{COMPONENT board.DCB\r\n"));
+  // Not there as given: the dialog's search finds the file in another case.
+  const ProgramRun other = run({"BOARD.DRL", "-o", "out.pdf"});
+  EXPECT_EQ(other.exitStatus, 0) << other.errors;
+  EXPECT_TRUE(readBytes(work / "out.pdf").starts_with("{COMPONENT out.DCB\r\n"));
+  EXPECT_FALSE(fs::exists(work / "BOARD.PDF"));
+}
+
 TEST_F(CommandLineRun, QuietWritesNothingButErrors) {
   give("example_board", "BOARD.DRL");
   const ProgramRun quiet = run({"-q", "BOARD.DRL", "--", "-"});
