@@ -17,6 +17,7 @@ with fractions.
 import decimal
 import math
 import pathlib
+import re
 import sys
 from fractions import Fraction
 
@@ -151,6 +152,192 @@ def text_value(text):
     return Fraction(float(number))
 
 
+# Number formats -----------------------------------------------------------------------------
+#
+# What the file says about its coordinates, and what its numbers show, written out from the
+# rules of the dialects on their own: unit, zero mode and digits each take the strongest source
+# (header, then M71/M72 for the unit, then comments, then the numbers, then the usual default).
+
+NUMBER = re.compile(r"([XY])[+-]?(\d*)(\.?)")
+FORMAT_COMMENT = re.compile(r"FORMAT\s*[=:]\s*\{?\s*(\d{1,3})[:.](\d{1,3})", re.IGNORECASE)
+TOOL_COMMENT = re.compile(r";T(\d)")
+
+
+class Format:
+    def __init__(self):
+        self.unit, self.unit_from = "inch", "assumed"
+        self.integer, self.decimals, self.digits_from = 2, 4, "assumed"
+        self.lz, self.zeros_from = False, "assumed"
+        self.points = self.decimal = self.slots = False
+        self.plain = True
+
+
+def format_of(lines):
+    """The format from the drill file's lines (the tool scan's view of them)."""
+    stated_unit = code_unit = comment_unit = None
+    stated_zeros = header_digits = comment_digits = None
+    decimal_stated = False
+    lengths, zero_led = set(), set()
+    points = without_points = slots = False
+
+    def numbers(text):
+        nonlocal points, without_points, slots
+        for match in NUMBER.finditer(text):
+            digits, point = match.group(2), match.group(3)
+            if point:
+                points = True
+            elif digits:
+                without_points = True
+                lengths.add(len(digits))
+                if len(digits) > 1 and digits[0] == "0":
+                    zero_led.add(len(digits))
+        slots = slots or "G85" in text
+
+    for line in lines:
+        if line.startswith("T"):
+            text = line[1:]
+            if "C" in text:
+                text = text[text.index("C") + 1:]
+            if text.startswith("X"):
+                numbers(text)
+        elif line[:1] in ("X", "Y", "R"):
+            numbers(line)
+        for word, unit in (("INCH", "inch"), ("METRIC", "metric")):
+            rest = line[len(word):]
+            if line.startswith(word) and (rest == "" or rest.startswith(",")):
+                stated_unit = stated_unit or unit
+                for field in rest.split(",")[1:]:
+                    field = field.strip(" \t")
+                    if field in ("LZ", "TZ"):
+                        stated_zeros = stated_zeros or field
+                    elif (re.fullmatch(r"0*\.0*", field) and len(field) > 1 and
+                          header_digits is None):
+                        whole, fraction = field.split(".")
+                        if len(whole) <= 9 and len(fraction) <= 9:
+                            header_digits = (len(whole), len(fraction))
+        if re.match(r"M7[12](\D|$)", line):
+            code_unit = code_unit or ("metric" if line[2] == "1" else "inch")
+        if line.startswith(";"):
+            found = re.search(r"FORMAT\s*[=:]\s*\{?\s*(.*)", line[1:], re.IGNORECASE)
+            if found:
+                body = found.group(1)
+                if body.startswith("-:-"):
+                    decimal_stated = True
+                digits = re.match(r"(\d{1,3})[:.](\d{1,3})", body)
+                if digits and comment_digits is None and int(digits.group(1)) + int(
+                        digits.group(2)) > 0 and max(map(int, digits.groups())) <= 9:
+                    comment_digits = (int(digits.group(1)), int(digits.group(2)))
+                for word in body.split("/"):
+                    word = word.strip(" \t").rstrip("}").strip(" \t").lower()
+                    if word in ("inch", "inches", "metric", "mm"):
+                        comment_unit = comment_unit or ("inch" if word.startswith("inch") else
+                                                        "metric")
+                    decimal_stated = decimal_stated or word == "decimal"
+    f = Format()
+    for unit, source in ((stated_unit, "header"), (code_unit, "code"), (comment_unit, "comment")):
+        if unit:
+            f.unit, f.unit_from = unit, source
+            break
+    one_length = len(lengths) == 1
+    if header_digits or comment_digits:
+        (f.integer, f.decimals), f.digits_from = (
+            (header_digits, "header") if header_digits else (comment_digits, "comment"))
+    elif decimal_stated:
+        f.decimals, f.digits_from = 0, "comment"
+    elif f.unit == "metric" and one_length and min(lengths) > 6:
+        n = min(lengths)
+        f.integer, f.decimals, f.digits_from = n // 2, n - n // 2, "numbers"
+    elif f.unit == "metric":
+        f.integer, f.decimals = 3, 3
+    if stated_zeros:
+        f.lz, f.zeros_from = stated_zeros == "LZ", "header"
+    elif len(zero_led) > 1:
+        f.lz, f.zeros_from = True, "numbers"
+    f.points, f.slots = points, slots
+    f.decimal = (points and not without_points) or (decimal_stated and f.digits_from == "comment")
+    if f.decimal:
+        f.lz = False
+    if f.lz:
+        same = not lengths or (one_length and min(lengths) == f.integer + 4)
+    else:
+        same = f.decimals == 4
+    f.plain = f.unit == "inch" and not points and same
+    return f
+
+
+def coordinates_line(f):
+    if f.plain:
+        return None
+    where = {"header": "file header", "comment": "comment", "assumed": "unit assumed",
+             "code": "M71" if f.unit == "metric" else "M72"}[f.unit_from]
+    later = {"header": " from the header", "comment": " from a comment", "numbers": " guessed",
+             "assumed": " assumed"}
+    if f.decimal:
+        return "Coordinates: %s, decimal points (%s)" % (f.unit, where)
+    what = "%s %d.%d, %s zeros kept" % (f.unit, f.integer, f.decimals,
+                                        "leading" if f.lz else "trailing")
+    if f.points:
+        what += ", points as written"
+    if f.digits_from != f.unit_from:
+        where += "; digits" + later[f.digits_from]
+    if f.zeros_from != f.unit_from and (f.lz or f.zeros_from != "assumed"):
+        where += "; zeros" + later[f.zeros_from]
+    return "Coordinates: %s (%s)" % (what, where)
+
+
+def coordinate_value(text, f):
+    """The value in inches or mm of a coordinate number, or None when it cannot be read."""
+    match = re.fullmatch(r"([+-]?)(\d*)(\.(\d*))?", text)
+    if not match or not (match.group(2) or match.group(4)):
+        return None
+    sign = -1 if match.group(1) == "-" else 1
+    digits = match.group(2)
+    if match.group(3):
+        whole, fraction = digits, (match.group(4) or "")[:12]
+    elif f.lz:
+        whole = (digits + "0" * f.integer)[:f.integer]
+        fraction = digits[f.integer:][:12]
+    else:
+        whole = digits[:-f.decimals] if f.decimals else digits
+        if len(digits) <= f.decimals:
+            whole = ""
+        fraction = ("0" * f.decimals + digits)[-f.decimals:][:12] if f.decimals else ""
+    if len(whole.lstrip("0")) > 15:
+        return None
+    value = Fraction(int(whole or "0")) + (Fraction(int(fraction), 10 ** len(fraction))
+                                           if fraction else 0)
+    return sign * value
+
+
+def mils(value, f):
+    exact = value * 1000 if f.unit == "inch" else value * 10000 / 254
+    return math.trunc(exact)
+
+
+def old_text(raw):
+    return raw[:-1].lstrip("0") or "0"
+
+
+def coordinate_text(raw, f):
+    value = coordinate_value(raw, f)
+    if value is None:
+        raise HoleLineFailure(raw)
+    whole = mils(value, f)
+    old = old_text(raw)
+    if re.fullmatch(r"[+-]?\d{1,18}", old) and int(old) == whole:
+        return old, value
+    return str(whole), value
+
+
+def metric_mils(text):
+    """A diameter in mm to the nearest whole mil, halves up."""
+    match = re.match(r"[ \t]*([+-]?(\d*)(\.\d*)?)", text)
+    if not match or not re.search(r"\d", match.group(1)):
+        return Fraction(0)
+    return Fraction(math.floor(Fraction(match.group(1)) * 10000 / 254 + Fraction(1, 2)))
+
+
+
 # Output lines -------------------------------------------------------------------------------
 
 class Lines:
@@ -215,6 +402,8 @@ class Tool:
 def tool_scan(lines):
     tools = [Tool() for _ in range(501)]
     current = Fraction(0)
+    given = {}  # row -> the diameter text after "C" of its last defining tool line
+    commented = {}  # row -> mils from a ";T<n> Holesize ... = size ... MILS|MM" comment
     for line in lines:
         text = line
         if line.startswith("T"):
@@ -226,11 +415,10 @@ def tool_scan(lines):
             p = tool_text.find("C") + 1
             if p > 0:
                 diameter_text = tool_text[p:]
+                given[round_to_index(current)] = diameter_text
                 v = text_value(diameter_text)
                 row.diameter = floor_single(extended(extended(v * 1000) + Fraction(1, 2)))
-                d = row.diameter
-                radius = d / 2 if d == 2 * math.floor(d / 2) else (d + 1) / 2
-                row.radius = trimmed(single(radius))
+                row.radius = radius_text(row.diameter)
             else:
                 # A bare tool line only selects its tool.
                 diameter_text = tool_text
@@ -239,10 +427,35 @@ def tool_scan(lines):
                     row.radius = "0"
             row.layer = QUOTE + "XCL" + trimmed(current) + QUOTE
             text = diameter_text
-        if text.startswith("X"):
+        if text.startswith("X") or line.startswith("Y"):
             row = tools[round_to_index(current)]
             row.holes = single(row.holes + 1)
-    return tools, current
+        if line.startswith("R"):
+            count = re.match(r"R(\d*)", line).group(1)
+            if len(count) <= 4:
+                row = tools[round_to_index(current)]
+                row.holes = single(row.holes + int(count or "0"))
+        comment = re.match(r";T(\d+).*Holesize.*?=([^=]*)", line)
+        if comment and (" MILS" in line) != (" MM" in line):
+            size = comment.group(2)
+            commented[int(comment.group(1))] = (
+                Fraction(math.floor(Fraction(re.match(r"\s*([\d.]+)", size).group(1)) +
+                                    Fraction(1, 2))) if " MILS" in line else metric_mils(size))
+    f = format_of(lines)
+    for n, tool in enumerate(tools):
+        if n in given and f.unit == "metric":
+            tool.diameter = metric_mils(given[n])
+        elif n not in given and n in commented and tool.defined == 1:
+            tool.diameter = commented[n]
+        else:
+            continue
+        tool.radius = radius_text(tool.diameter)
+    return tools, current, f
+
+
+def radius_text(d):
+    radius = d / 2 if d == 2 * math.floor(d / 2) else (d + 1) / 2
+    return trimmed(single(radius))
 
 
 def console_item(value):
@@ -325,8 +538,45 @@ class HoleLineFailure(Exception):
     pass
 
 
-def hole_pass(out, lines, mode, tools, current):
+FIELD = re.compile(r"([XY])([+-]?\d*(?:\.\d*)?)")
+
+
+def read_point(rest, f, point):
+    """X and/or Y at the front of rest into point (text, value); what is left of rest."""
+    seen = False
+    for _ in range(2):
+        match = FIELD.match(rest)
+        if not match:
+            break
+        point[match.group(1)] = coordinate_text(match.group(2), f)
+        rest = rest[match.end():]
+        seen = True
+    if not seen:
+        raise HoleLineFailure(rest)
+    return rest
+
+
+def line_end(rest):
+    if rest.strip(" \t"):
+        raise HoleLineFailure(rest)
+
+
+def hole_pass(out, lines, mode, tools, current, f):
     layer_line = ""
+    plain = f.plain and not f.slots
+    # Before the first hole the drill is at the origin.
+    last = {"X": ("0", Fraction(0)), "Y": ("0", Fraction(0))}
+
+    def hole(x, y):
+        tool = tools[round_to_index(current)]
+        if mode in "HB":
+            out.end("{C " + x + " " + y + " " + tool.radius + "}")
+        if mode in "TB":
+            out.end(LABEL_LAYER)
+            out.end("{T " + QUOTE + trimmed(current) + QUOTE + " " + x + " " + y + "}")
+        if mode in "HB":
+            out.end(layer_line)
+
     for line in lines:
         text = line
         if line.startswith("T"):
@@ -339,21 +589,52 @@ def hole_pass(out, lines, mode, tools, current):
             size = trimmed(tool.diameter) if tool.diameter >= 50 else "50"
             out.item("[Ts " + size + "]")
             out.end(LABEL_STYLE)
-        if text.startswith("X"):
+        if plain and text.startswith("X") and "Y" in text:
             rest = text[1:]
             p = rest.find("Y") + 1
             if p - 2 < 0 or len(rest) - p < 1:
                 raise HoleLineFailure(line)
-            x = rest[:p - 2].lstrip("0") or "0"
-            y = rest[p:][:-1].lstrip("0") or "0"
-            tool = tools[round_to_index(current)]
-            if mode in "HB":
-                out.end("{C " + x + " " + y + " " + tool.radius + "}")
-            if mode in "TB":
-                out.end(LABEL_LAYER)
-                out.end("{T " + QUOTE + trimmed(current) + QUOTE + " " + x + " " + y + "}")
-            if mode in "HB":
-                out.end(layer_line)
+            raw_x, raw_y = rest[:p - 1], rest[p:]
+            x, y = old_text(raw_x), old_text(raw_y)
+            hole(x, y)
+            last = {"X": (x, coordinate_value(raw_x, f)), "Y": (y, coordinate_value(raw_y, f))}
+        elif text.startswith("X") or text.startswith("Y"):
+            rest = read_point(text, f, last)
+            if rest.startswith("G85"):
+                end = dict(last)
+                rest = read_point(rest[3:], f, end)
+                line_end(rest)
+                tool = tools[round_to_index(current)]
+                (x1, _), (y1, _), (x2, _), (y2, _) = last["X"], last["Y"], end["X"], end["Y"]
+                if mode in "HB":
+                    out.end("{C " + x1 + " " + y1 + " " + tool.radius + "}")
+                    out.end("{C " + x2 + " " + y2 + " " + tool.radius + "}")
+                    out.end("[Wd " + trimmed(tool.diameter) + "]")
+                    out.end("{L " + x1 + " " + y1 + " " + x2 + " " + y2 + "}")
+                    out.end("[Wd 0]")
+                if mode in "TB":
+                    out.end(LABEL_LAYER)
+                    out.end("{T " + QUOTE + trimmed(current) + QUOTE + " " + x1 + " " + y1 + "}")
+                if mode in "HB":
+                    out.end(layer_line)
+                last = end
+            else:
+                line_end(rest)
+                hole(last["X"][0], last["Y"][0])
+        elif text.startswith("R"):
+            count = re.match(r"R(\d*)", text).group(1)
+            step = {"X": ("0", Fraction(0)), "Y": ("0", Fraction(0))}
+            rest = text[1 + len(count):]
+            if rest:
+                rest = read_point(rest, f, step)
+            line_end(rest)
+            if not 1 <= len(count) <= 4 or last["X"][1] is None or last["Y"][1] is None:
+                raise HoleLineFailure(line)
+            for _ in range(int(count)):
+                for axis in "XY":
+                    value = last[axis][1] + step[axis][1]
+                    last[axis] = (str(mils(value, f)), value)
+                hole(last["X"][0], last["Y"][0])
 
 
 def size_text(diameter):
@@ -484,15 +765,17 @@ def convert(given, typed_lines):
     o, dialog_rows = dialog(typed_lines)
     drill_path = find_without_case(given, o.input_name)
     lines = drill_lines(drill_path.read_bytes())
-    tools, current = tool_scan(lines)
+    tools, current, f = tool_scan(lines)
     console = ["=== clear screen ===", BANNER, "{{any}}", ""] + dialog_rows
     console.append(">>Reading .DRL file to find tool sizes<<")
     console += tool_summary(tools, o.mode)
+    if coordinates_line(f):
+        console.append(coordinates_line(f))
     console.append(">>Generating .PDF file<<")
     out = Lines()
     document_head(out, o.output_name, o.mode, tools)
     try:
-        hole_pass(out, lines, o.mode, tools, current)
+        hole_pass(out, lines, o.mode, tools, current, f)
     except HoleLineFailure:
         return o, out.data(), console
     drill_table(out, o.origin_x, o.origin_y, o.scale, tools)
@@ -572,6 +855,65 @@ def control_drill_file(line_end):
 
 CONTROL_ANSWERS = ["CONTROL", "", "B", "N", "1000", "5000", "0.5"]
 
+# Drill files as the CAD tools of each dialect write them (written for these cases).
+DIALECT_CASES = [
+    # An inch file in the style of a schematic-and-board package: M72 in the header, leading zeros
+    # kept and trailing zeros dropped, so that the numbers' lengths vary.
+    ("dialect_inch_leading_zeros", "BOARD.DRL", CRLF, [
+        "%", "M48", ";GenerationSoftware,Board,Layout,7.2", "M72", "INCH,LZ", "T01C0.0236",
+        "T02C0.0394", "T03C0.1260", "%", "G90", "T01", "X0125Y01", "X0135Y01", "X0145Y0105",
+        "X02Y0205", "T02", "X0175Y0095", "X0185Y0095", "X0195Y0095", "X0205Y0095", "T03",
+        "X001Y001", "X028Y001", "X028Y025", "M30"]),
+    # A metric file in the style of a board tool that states its format in a comment and writes
+    # modal coordinates: only the axis that changes.
+    ("dialect_metric_modal", "PCB.DRL", CRLF, [
+        "M48", ";Layer_Color=9474304", ";FILE_FORMAT=3:3", "METRIC,TZ", ";TYPE=PLATED",
+        "T1F00S00C0.800", "T2F00S00C1.000", "T3F00S00C3.200", "%", "T01", "G05", "G90",
+        "X12700Y25400", "X15240", "X17780", "Y27940", "X15240", "X12700", "T02", "X050800Y010160",
+        "Y012700", "Y015240", "Y017780", "T03", "X3000Y3000", "X97000", "Y57000", "X3000", "M30"]),
+    # A decimal metric file in the style of an open-source suite: the format comment, decimal
+    # numbers with the trailing zeros dropped, and an oval hole as a G85 slot.
+    ("dialect_decimal_metric_slots", "KIT.DRL", "\n", [
+        "M48", "; DRILL file {Suite 8.0} date 2024-03-01", "; FORMAT={-:-/ absolute / metric / "
+        "decimal}", "; #@! TF.FileFunction,Plated,1,2,PTH", "FMAT,2", "METRIC", "T1C0.400",
+        "T2C1.020", "T3C1.200", "%", "G90", "G05", "T1", "X112.395Y-73.66", "X118.11Y-80.01",
+        "X125.73Y-80.01", "T2", "X100.33Y-91.44", "X102.87Y-91.44", "X105.41Y-91.44", "T3",
+        "X135.2Y-85.5G85X135.2Y-83.1", "X140.Y-85.5G85X142.4Y-85.5", "T0", "M30"]),
+    # A file without any header in the style of an older layout package: leading zeros present,
+    # trailing zeros dropped, tools only selected.
+    ("dialect_headerless_leading_zeros", "PADS.DRL", CRLF, [
+        "T01", "X01Y01", "X0115Y01", "X013Y01", "X0145Y012", "T02", "X0205Y0075", "X021Y0075",
+        "X0215Y00825", "M30"]),
+    # Tools defined only in comments, in mils and in mm, in the style of a large package that
+    # keeps the digit format in a side file; every number written in full (2.4 inch).
+    ("dialect_comment_tools", "ART.DRL", CRLF, [
+        ";LEADER: 12", ";HEADER:", ";CODE  : ASCII", ";FILE  : art-1-2.drl for layers TOP and BOTTOM",
+        ";T1 Holesize 1. = 35.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 4",
+        ";T2 Holesize 2. = 3.200000 Tolerance = +0.000000/-0.000000 NON_PLATED MM Quantity = 2",
+        "%", "G90", "T01", "X001500Y001500", "X002500Y001500", "X003500Y001500",
+        "X004500Y001500", "T02", "X000500Y000500", "X009500Y000500", "M30"]),
+    # A metric file whose format is stated only in a comment in the style of a large package.
+    ("dialect_format_comment_mm", "MENTOR.DRL", CRLF, [
+        "; Format : 3.3 / Absolute / MM / Leading", "; Contents : Thru / Drill", "M48", "T01C0.500",
+        "T02C1.100", "%", "T01", "X025400Y012700", "X027940Y012700", "T02", "X050800Y-006350",
+        "M30"]),
+    # Repeats and signs, in the style of a drilling-machine program: R repeats the hole before.
+    ("dialect_repeats_and_signs", "PANEL.DRL", CRLF, [
+        "M48", "INCH,TZ", "T1C0.040", "T2C0.125", "%", "T1", "X+10000Y+10000", "R09X+1000",
+        "X-20000Y-5000", "R4Y-01000", "T2", "X5000Y5000", "R1X90000", "M30"]),
+    # Metric at eight digits without a stated digit count, in the style of a router program: M71
+    # alone, and lines that begin with Y.
+    ("dialect_metric_eight_digits", "ROUTE.DRL", CRLF, [
+        "M48", "M71", "T01C0.9", "%", "T01", "X00254000Y00127000", "Y00254000", "X00508000",
+        "Y00127000", "M30"]),
+]
+
+
+def dialect_drill_file(line_end, lines):
+    return (line_end.join(lines) + line_end).encode("ascii")
+
+
+
 
 def write_case(name, drill_name, drill_data, typed_lines):
     case = CASES / name
@@ -594,6 +936,9 @@ def generate():
                CONTROL_ANSWERS)
     write_case("example_board", "BOARD.DRL", (EXAMPLES / "BOARD.DRL").read_bytes(),
                ["BOARD", "", "", "N", "", "", ""])
+    for name, drill_name, line_end, lines in DIALECT_CASES:
+        write_case(name, drill_name, dialect_drill_file(line_end, lines),
+                   [drill_name.split(".")[0], "", "B", "N", "", "", ""])
 
 
 def check():
