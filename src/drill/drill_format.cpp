@@ -194,17 +194,20 @@ const char* sourceText(FormatSource source, DrillUnit unit) {
 const char* laterSourceText(FormatSource source) {
   switch (source) {
     case FormatSource::Header:
-      return " from the header";
+      return ": header";
     case FormatSource::Comment:
-      return " from a comment";
+      return ": comment";
     case FormatSource::Numbers:
-      return " guessed";
+      return ": guessed";
     case FormatSource::UnitCode:
     case FormatSource::Assumed:
       break;
   }
-  return " assumed";
+  return ": assumed";
 }
+
+// The console line stays within 79 columns, so that no terminal wraps it.
+constexpr std::size_t kLongestCoordinatesLine = 79;
 
 }  // namespace
 
@@ -373,19 +376,23 @@ std::string coordinatesLine(const DrillFormat& format) {
       line += ", points as written";
     }
   }
-  line += " (";
-  line += sourceText(format.unitFrom, format.unit);
+  std::string where = sourceText(format.unitFrom, format.unit);
+  std::string more;
   if (!format.decimal) {
     if (format.digitsFrom != format.unitFrom) {
-      line += std::string("; digits") + laterSourceText(format.digitsFrom);
+      more += std::string("; digits") + laterSourceText(format.digitsFrom);
     }
     // Right-aligned reading is what a file that says nothing gets; only other sources are named.
     const bool usualZeros =
         format.zeros == ZeroMode::TrailingKept && format.zerosFrom == FormatSource::Assumed;
     if (format.zerosFrom != format.unitFrom && !usualZeros) {
-      line += std::string("; zeros") + laterSourceText(format.zerosFrom);
+      more += std::string("; zeros") + laterSourceText(format.zerosFrom);
     }
   }
+  if (line.size() + where.size() + more.size() + 3 <= kLongestCoordinatesLine) {
+    where += more;
+  }
+  line += " (" + where;
   line += ")";
   return line;
 }

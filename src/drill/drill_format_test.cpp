@@ -45,7 +45,7 @@ const FormatCase kFormatCases[] = {
      kHeader, 2, 4, kAssumed, kLz, kHeader, ""},
     {"inch LZ with a short number", "M48\nINCH,LZ\nT1C0.035\n%\nX012345Y0675\n", kInch, kHeader, 2,
      4, kAssumed, kLz, kHeader,
-     "Coordinates: inch 2.4, leading zeros kept (file header; digits assumed)"},
+     "Coordinates: inch 2.4, leading zeros kept (file header; digits: assumed)"},
     {"metric with a digit pattern", "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nX25400Y1270\n", kMm,
      kHeader, 3, 3, kHeader, kTz, kHeader,
      "Coordinates: metric 3.3, trailing zeros kept (file header)"},
@@ -54,10 +54,11 @@ const FormatCase kFormatCases[] = {
     {"the header's unit holds over M71", "M48\nM71\nINCH,TZ\n%\nX012345Y067890\n", kInch, kHeader,
      2, 4, kAssumed, kTz, kHeader, ""},
     {"M71 decides where no header names a unit", "M48\nM71\n%\nX25400Y01270\n", kMm, kCode, 3, 3,
-     kAssumed, kTz, kAssumed, "Coordinates: metric 3.3, trailing zeros kept (M71; digits assumed)"},
+     kAssumed, kTz, kAssumed,
+     "Coordinates: metric 3.3, trailing zeros kept (M71; digits: assumed)"},
     {"FILE_FORMAT comment", ";FILE_FORMAT=2:5\nM48\nINCH,TZ\n%\nX0123456Y1\n", kInch, kHeader, 2, 5,
      kComment, kTz, kHeader,
-     "Coordinates: inch 2.5, trailing zeros kept (file header; digits from a comment)"},
+     "Coordinates: inch 2.5, trailing zeros kept (file header; digits: comment)"},
     {"FORMAT braces comment with inch digits",
      "M48\n;FORMAT={2:4/ absolute / inch / keep zeros}\n"
      "INCH\n%\nX012345Y067890\n",
@@ -79,16 +80,16 @@ const FormatCase kFormatCases[] = {
      "Coordinates: metric 3.3, trailing zeros kept (comment)"},
     {"leading zeros at different lengths are LZ", "T01C0.035\nX015Y0125\nX0105Y02\n", kInch,
      kAssumed, 2, 4, kAssumed, kLz, kNumbers,
-     "Coordinates: inch 2.4, leading zeros kept (unit assumed; zeros guessed)"},
+     "Coordinates: inch 2.4, leading zeros kept (unit assumed; zeros: guessed)"},
     {"one-digit zeros do not show LZ", "X0Y012345\nX012345Y0\n", kInch, kAssumed, 2, 4, kAssumed,
      kTz, kAssumed, ""},
     {"stated TZ is not guessed over", "INCH,TZ\nX015Y0125\n", kInch, kHeader, 2, 4, kAssumed, kTz,
      kHeader, ""},
     {"metric at eight digits splits in half", "M48\nM71\n%\nX00254000Y-00127000\n", kMm, kCode, 4,
      4, kNumbers, kTz, kAssumed,
-     "Coordinates: metric 4.4, trailing zeros kept (M71; digits guessed)"},
+     "Coordinates: metric 4.4, trailing zeros kept (M71; digits: guessed)"},
     {"metric at six digits keeps 3.3", "METRIC\nX025400Y001270\n", kMm, kHeader, 3, 3, kAssumed,
-     kTz, kAssumed, "Coordinates: metric 3.3, trailing zeros kept (file header; digits assumed)"},
+     kTz, kAssumed, "Coordinates: metric 3.3, trailing zeros kept (file header; digits: assumed)"},
     {"a word that begins like a keyword is none", "INCHES\nMETRICAL\nM710\nX012345Y067890\n", kInch,
      kAssumed, 2, 4, kAssumed, kTz, kAssumed, ""},
 };
@@ -109,7 +110,7 @@ TEST(DrillFormat, TheScanFindsTheFormatByStatementsThenNumbersThenDefaults) {
     EXPECT_EQ(format.zerosFrom, testCase.zerosFrom);
     EXPECT_EQ(format.readsAsTenThousandths, testCase.consoleLine.empty());
     EXPECT_EQ(coordinatesLine(format), testCase.consoleLine);
-    EXPECT_LE(coordinatesLine(format).size(), 80u);
+    EXPECT_LE(coordinatesLine(format).size(), 79u);
   }
 }
 

@@ -270,19 +270,22 @@ def coordinates_line(f):
         return None
     where = {"header": "file header", "comment": "comment", "assumed": "unit assumed",
              "code": "M71" if f.unit == "metric" else "M72"}[f.unit_from]
-    later = {"header": " from the header", "comment": " from a comment", "numbers": " guessed",
-             "assumed": " assumed"}
+    later = {"header": ": header", "comment": ": comment", "numbers": ": guessed",
+             "assumed": ": assumed"}
     if f.decimal:
         return "Coordinates: %s, decimal points (%s)" % (f.unit, where)
     what = "%s %d.%d, %s zeros kept" % (f.unit, f.integer, f.decimals,
                                         "leading" if f.lz else "trailing")
     if f.points:
         what += ", points as written"
+    more = ""
     if f.digits_from != f.unit_from:
-        where += "; digits" + later[f.digits_from]
+        more += "; digits" + later[f.digits_from]
     if f.zeros_from != f.unit_from and (f.lz or f.zeros_from != "assumed"):
-        where += "; zeros" + later[f.zeros_from]
-    return "Coordinates: %s (%s)" % (what, where)
+        more += "; zeros" + later[f.zeros_from]
+    line = "Coordinates: %s (%s%s)" % (what, where, more)
+    # Within 79 columns; the other sources go first.
+    return line if len(line) <= 79 else "Coordinates: %s (%s)" % (what, where)
 
 
 def coordinate_value(text, f):
