@@ -9,29 +9,31 @@
 namespace drillpdif {
 namespace {
 
+// At most 79 columns and 23 rows: it fits an 80 by 25 console without wrapping or scrolling.
 constexpr std::string_view kUsageText =
     "Usage: drillpdif [OPTION]... FILE...\n"
-    "Convert Excellon drill files (.DRL) to PDIF files (.PDF) without asking questions.\n"
-    "Started with no argument at all, drillpdif asks its questions on the console instead.\n"
+    "Convert Excellon drill files (.DRL) to PDIF files (.PDF) without asking.\n"
+    "With no argument at all, drillpdif asks its questions on the console instead.\n"
     "\n"
-    "  -o, --output=FILE   write the PDIF file to FILE (only with one drill file; default:\n"
-    "                        the drill file's name with its extension replaced by .PDF)\n"
-    "  -m, --mark=H|T|B    draw hole circles (H), tool labels (T) or both (B, the default)\n"
-    "      --origin=X,Y    top left corner of the drill table, in mils (default 0,0)\n"
-    "      --scale=S       size of the drill table, .01 to 4.0 (default 1.0)\n"
-    "      --dcb           hand each PDIF file to PDIFIN and delete it afterwards\n"
-    "                        (default: keep the PDIF file and run nothing)\n"
-    "      --svg=FILE      also write an SVG picture of what the PDIF file draws\n"
-    "                        (only with one drill file)\n"
-    "  -q, --quiet         write nothing on standard output; errors still go to standard error\n"
-    "  -h, --help          show this text and exit\n"
-    "  -V, --version       show the program's name and version and exit\n"
+    "  -o, --output=FILE  write the PDIF file to FILE (one drill file only; default:\n"
+    "                       the drill file's name with its extension made .PDF)\n"
+    "  -m, --mark=H|T|B   hole circles (H), tool labels (T) or both (B, default)\n"
+    "      --origin=X,Y   top left corner of the drill table in mils (default 0,0)\n"
+    "      --scale=S      size of the drill table, .01 to 4.0 (default 1.0)\n"
+    "      --dcb          hand each PDIF file to PDIFIN, then delete it\n"
+    "                       (default: keep the PDIF file and run nothing)\n"
+    "      --svg=FILE     also write an SVG picture of what the PDIF file draws\n"
+    "                       (one drill file only)\n"
+    "  -q, --quiet        write nothing but error lines (on standard error)\n"
+    "  -h, --help         show this text and exit\n"
+    "  -V, --version      show the program's name and version and exit\n"
     "\n"
-    "Values are checked as the dialog checks its answers. Names are used as given; a name\n"
-    "that does not exist as given is looked up without regard to case. A FILE named '-' is a\n"
-    "file of that name, not standard input; '--' ends the options.\n"
+    "Values are checked as the dialog checks its answers. Names are used as given;\n"
+    "one that does not exist as given is looked up without regard to case. A FILE\n"
+    "named '-' is a file of that name, not standard input; '--' ends the options.\n"
     "\n"
-    "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n";
+    "Exit status: 0 when every file was converted, 1 when any failed, 2 for a\n"
+    "usage error.\n";
 
 enum class Option { Output, Mark, Origin, Scale, Dcb, Svg, Quiet, Help, Version };
 

@@ -167,9 +167,10 @@ TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithoutTheDialog) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.errors, "");
   EXPECT_TRUE(help.console.starts_with("Usage: drillpdif [OPTION]... FILE...\n")) << help.console;
-  EXPECT_NE(help.console.find("\nExit status: 0 when every file was converted, 1 when any failed, "
-                              "2 for a usage error.\n"),
-            std::string::npos);
+  EXPECT_TRUE(
+      help.console.ends_with("\nExit status: 0 when every file was converted, 1 when any "
+                             "failed, 2 for a\nusage error.\n"))
+      << help.console;
   EXPECT_FALSE(hasScreenControl(help.console));
   // -h anywhere shows the same text and converts nothing.
   EXPECT_EQ(run({"BOARD.DRL", "-h"}).console, help.console);

@@ -191,6 +191,7 @@ PtyTerminal::PtyTerminal(const ProgramLaunch& launch) {
   screen_.onReply([this](std::string_view reply) { writeAll(master_, reply); });
 
   std::vector<std::string> arguments{launch.program};
+  arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<std::string> environment = launch.environment;
   std::vector<char*> argv = pointers(arguments);
   std::vector<char*> envp = pointers(environment);
@@ -341,6 +342,7 @@ PipedRun runThroughPipes(const ProgramLaunch& launch, std::string_view input,
     failSystemCall("pipe2");
   }
   std::vector<std::string> arguments{launch.program};
+  arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
   std::vector<std::string> environment = launch.environment;
   std::vector<char*> argv = pointers(arguments);
   std::vector<char*> envp = pointers(environment);

@@ -40,6 +40,7 @@ struct ProcessEnd {
 
 struct ProgramLaunch {
   std::string program;
+  std::vector<std::string> arguments;  // after the program's name
   std::string workingDirectory;
   // Complete environment of the child, "NAME=value" each; nothing is inherited.
   std::vector<std::string> environment;
