@@ -7,12 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/files.h"
+#include "scratch_folder.h"
 
 namespace drillpdif {
 namespace {
@@ -243,17 +243,11 @@ TEST(ReadDrillLine, ReadsALineLongerThanManyBlocks) {
 
 class DrillFileTest : public ::testing::Test {
  protected:
-  void TearDown() override { std::filesystem::remove(path_); }
-
   platform::FileHandle writeAndOpen(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return platform::openForReading(path_.string());
+    return platform::openForReading(folder_.write("BOARD.DRL", bytes).string());
   }
 
-  std::filesystem::path path_ =
-      std::filesystem::temp_directory_path() /
-      ("drill_line_test_" + std::to_string(std::random_device{}()) + ".DRL");
+  test::ScratchFolder folder_{"drill-line"};
 };
 
 // The file is read in blocks of kDrillBlockSize: the CR ends the first block and its LF begins

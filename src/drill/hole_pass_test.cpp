@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drill/tool_scan.h"
+#include "failure_of.h"
 #include "platform/run_failure.h"
 
 namespace drillpdif {
@@ -314,12 +315,10 @@ TEST_F(HolePass, AHoleLineWithoutAUsableYFailsAndKeepsTheRecordsBefore) {
     PdifOutput out;
     attachPdifMemory(out, written);
     DrillReader reader = drillReaderForText(drillText);
-    try {
-      runHolePass(reader, out, MarkMode::Both, toolTable(), currentTool());
-      ADD_FAILURE() << badLine << " was accepted";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.condition, Condition::IllegalFunctionCall) << badLine;
-    }
+    EXPECT_EQ(test::failureOf(
+                  [&] { runHolePass(reader, out, MarkMode::Both, toolTable(), currentTool()); }),
+              Condition::IllegalFunctionCall)
+        << badLine;
     closePdifOutput(out);
     EXPECT_EQ(written, crlfLines({kToolOneLayer, kLineStyle, kSmallestTextSize, "{C 1234 6789 18}",
                                   kLabelLayer, "{T \"1\" 1234 6789}", kToolOneLayer}))

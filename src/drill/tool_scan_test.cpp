@@ -4,13 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "failure_of.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
+#include "scratch_folder.h"
 
 namespace drillpdif {
 namespace {
@@ -187,12 +188,8 @@ TEST(ScanToolLines, ToolsBeyondTheTableAreUnexpectedErrors) {
     const std::string text =
         "T1C0.035\r\nX1Y2\r\n" + std::string(testCase.toolLine) + "\r\nX1Y2\r\n";
     DrillReader reader = drillReaderForText(text);
-    try {
-      scanToolLines(reader);
-      ADD_FAILURE() << testCase.toolLine << " was accepted";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.condition, testCase.condition) << testCase.toolLine;
-    }
+    EXPECT_EQ(test::failureOf([&] { scanToolLines(reader); }), testCase.condition)
+        << testCase.toolLine;
     // What the scan set before the failing line stays.
     EXPECT_EQ(toolTable()[1].holeCount, 1) << testCase.toolLine;
     EXPECT_EQ(toolTable()[1].diameterMils, 35) << testCase.toolLine;
@@ -260,14 +257,8 @@ TEST_F(PrintToolSummary, SetsTheLayerListEntriesOnlyWhenHolesAreDrawn) {
 
 class RunToolScan : public ConsoleTranscript {
  protected:
-  void TearDown() override {
-    ConsoleTranscript::TearDown();
-    std::filesystem::remove(path_);
-  }
-
-  std::filesystem::path path_ =
-      std::filesystem::temp_directory_path() /
-      ("tool_scan_test_" + std::to_string(std::random_device{}()) + ".DRL");
+  test::ScratchFolder folder_{"tool-scan"};
+  std::filesystem::path path_ = folder_.path() / "BOARD.DRL";
 };
 
 TEST_F(RunToolScan, ShowsTheReadingLineAndScansTheNamedFile) {
@@ -282,12 +273,7 @@ TEST_F(RunToolScan, ShowsTheReadingLineAndScansTheNamedFile) {
 
 TEST_F(RunToolScan, AMissingFileFailsBeforeAnyRowIsSet) {
   resetToolTable();
-  try {
-    runToolScan(path_.string());
-    ADD_FAILURE() << "a missing file was scanned";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.condition, Condition::FileNotFound);
-  }
+  EXPECT_EQ(test::failureOf([&] { runToolScan(path_.string()); }), Condition::FileNotFound);
   EXPECT_EQ(transcript_, ">>Reading .DRL file to find tool sizes<<\n");
 }
 

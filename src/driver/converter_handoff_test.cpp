@@ -9,13 +9,17 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console_session_test.h"
+#include "console_session.h"
+#include "failure_of.h"
+#include "file_contents.h"
+#include "scratch_folder.h"
+#include "stand_in_converter.h"
 
 namespace drillpdif {
 namespace {
 
-using testing::ConsoleSession;
-using testing::TemporaryDirectory;
+using test::ConsoleSession;
+using test::ScratchFolder;
 
 namespace fs = std::filesystem;
 
@@ -23,10 +27,7 @@ constexpr std::string_view kConvertingLine = ">>Converting PDIF to DCB<<";
 constexpr std::string_view kDeletingLine = ">>Deleting intermediate files<<";
 
 std::string contentOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return test::readBytes(file);
 }
 
 bool holds(std::string_view text, std::string_view part) {
@@ -55,10 +56,9 @@ class ConverterHandoff : public ::testing::Test {
 
   void installConverter(std::string_view afterRecording,
                         fs::perms permissions = fs::perms::owner_all) {
-    const fs::path script = directory.write(
-        "bin/PDIFIN", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + recordFile().string() +
-                          "'\n" + std::string(afterRecording) + "\n");
-    fs::permissions(script, permissions);
+    test::writeStandInConverter(
+        directory.path() / "bin",
+        test::recordingArguments(recordFile()) + std::string(afterRecording) + "\n", permissions);
   }
   fs::path recordFile() const { return directory.path() / "arguments.txt"; }
 
@@ -69,7 +69,7 @@ class ConverterHandoff : public ::testing::Test {
     return options;
   }
 
-  TemporaryDirectory directory;
+  ScratchFolder directory;
   std::optional<std::string> savedPath;
 };
 
@@ -122,12 +122,8 @@ TEST_F(ConverterHandoff, FileThatTheConverterRemovedIsNotFound) {
   installConverter("/bin/rm -f \"$1\"");
   const fs::path output = directory.write("BOARD.PDF", "{COMPONENT\r\n");
   ConsoleSession session("");
-  try {
-    handOffToConverter(optionsFor(output));
-    ADD_FAILURE() << "the hand-off returned";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.condition, Condition::FileNotFound);
-  }
+  EXPECT_EQ(test::failureOf([&] { handOffToConverter(optionsFor(output)); }),
+            Condition::FileNotFound);
   EXPECT_TRUE(holds(session.transcript(), kDeletingLine));
 }
 

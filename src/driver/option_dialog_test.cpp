@@ -8,14 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console_session_test.h"
+#include "console_session.h"
+#include "failure_of.h"
+#include "scratch_folder.h"
 
 namespace drillpdif {
 namespace {
 
-using testing::ConsoleSession;
-using testing::Screen;
-using testing::TemporaryDirectory;
+using test::ConsoleSession;
+using test::ScratchFolder;
+using test::Screen;
 
 constexpr std::array<std::string_view, 7> kPrompts = {
     "Input File Name (.DRL): ",
@@ -86,7 +88,7 @@ class OptionDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const std::string_view name : kDrillFiles) {
-      directory.write(std::string(name));
+      directory.write(std::string(name), "T01C0.035\r\n");
     }
     std::filesystem::current_path(directory.path());
   }
@@ -101,7 +103,7 @@ class OptionDialog : public ::testing::Test {
     return run;
   }
 
-  TemporaryDirectory directory;
+  ScratchFolder directory;
   std::filesystem::path startDirectory = std::filesystem::current_path();
 };
 
@@ -331,12 +333,7 @@ TEST_F(OptionDialog, FailuresLeaveTheDialogWithTheirCondition) {
     ConsoleSession session(c.typed);
     RunOptions options;
     float screenRow = 4;
-    try {
-      runOptionDialog(options, screenRow);
-      ADD_FAILURE() << "the dialog returned";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.condition, c.condition);
-    }
+    EXPECT_EQ(test::failureOf([&] { runOptionDialog(options, screenRow); }), c.condition);
   }
 }
 
@@ -393,12 +390,7 @@ TEST(ReadAnswer, TakesExactlyOneFieldFromALine) {
 
 TEST(ReadAnswer, RedoShowsBelowTheLineAndPromptsAgainOnTheNextRow) {
   ConsoleSession session("1,5\n");
-  try {
-    readAnswer(7, "Q: ");
-    ADD_FAILURE() << "readAnswer returned after the input ended";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.condition, Condition::InputPastEnd);
-  }
+  EXPECT_EQ(test::failureOf([&] { readAnswer(7, "Q: "); }), Condition::InputPastEnd);
   const Screen screen = session.screen();
   EXPECT_EQ(screen.row(7), "Q: 1,5");
   EXPECT_EQ(screen.row(8), "Redo from start");

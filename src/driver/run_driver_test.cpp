@@ -6,23 +6,20 @@
 #include <fstream>
 #include <string>
 
-#include "driver/console_session_test.h"
+#include "console_session.h"
+#include "failure_of.h"
+#include "scratch_folder.h"
 
 namespace drillpdif {
 namespace {
 
-using testing::ConsoleSession;
-using testing::Screen;
-using testing::TemporaryDirectory;
+using test::ConsoleSession;
+using test::ScratchFolder;
+using test::Screen;
 
 TEST(RunConversion, StartsOnAClearedScreenWithTheBannerAndTheFirstQuestionOnRowFour) {
   ConsoleSession session("no-such-drill-file\n");
-  try {
-    runConversion();
-    ADD_FAILURE() << "the run went on without its input file";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.condition, Condition::FileNotFound);
-  }
+  EXPECT_EQ(test::failureOf([&] { runConversion(); }), Condition::FileNotFound);
   const Screen screen = session.screen();
   EXPECT_EQ(screen.row(1), "CONVERT EXCELON DRILL FILE TO PDIF (PCB) - REV 3.14   3/29/96");
   EXPECT_EQ(screen.row(2), "drillpdif " DRILLPDIF_VERSION " - converts drill files to PDIF");
@@ -36,7 +33,7 @@ TEST(RunConversion, StartsOnAClearedScreenWithTheBannerAndTheFirstQuestionOnRowF
 }
 
 TEST(RunConversion, FailedRunLeavesWhatItWroteInTheOutputFile) {
-  TemporaryDirectory directory;
+  ScratchFolder directory;
   directory.write("BOARD.DRL", "T01C0.035\r\nX012345Y\r\n");  // the Y lacks its number
   const std::filesystem::path startDirectory = std::filesystem::current_path();
   std::filesystem::current_path(directory.path());

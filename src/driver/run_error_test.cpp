@@ -5,15 +5,15 @@
 #include <source_location>
 #include <string>
 
-#include "driver/console_session_test.h"
+#include "console_session.h"
 #include "platform/console.h"
 #include "platform/hooks.h"
 
 namespace drillpdif {
 namespace {
 
-using testing::ConsoleSession;
-using testing::Screen;
+using test::ConsoleSession;
+using test::Screen;
 
 // Something on the screen before the failure, which the fatal screen must clear.
 void writeEarlierOutput() {

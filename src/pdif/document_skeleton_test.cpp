@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
 
@@ -202,12 +203,10 @@ TEST(TimeStamp, DateAndTimeTexts) {
 TEST(TimeStamp, MonthOutsideTheYearIsARunFailure) {
   fillTemplateRows();
   for (const int month : {0, 13}) {
-    try {
-      timeStampLine({1999, month, 1, 0, 0, 0});
-      ADD_FAILURE() << "month " << month << " accepted";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.condition, Condition::SubscriptOutOfRange);
-    }
+    EXPECT_EQ(test::failureOf([&] {
+                timeStampLine({1999, month, 1, 0, 0, 0});
+              }),
+              Condition::SubscriptOutOfRange);
   }
 }
 

@@ -8,12 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 
+#include "file_contents.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/hooks.h"
+#include "scratch_folder.h"
 
 namespace drillpdif {
 namespace {
@@ -153,17 +154,14 @@ TEST(PdifOutput, KeepsTheOrderOfEverythingWrittenPastTheBuffer) {
 }
 
 TEST(PdifOutput, FileLargerThanTheBufferHoldsEveryByte) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("drillpdif_output_line_" + std::to_string(std::random_device{}()));
+  const test::ScratchFolder folder("output-line");
+  const std::filesystem::path path = folder.path() / "LARGE.PDF";
   PdifOutput out;
   attachPdifFile(out, platform::createForWriting(path.string()));
   writeLargeDocument(out, kHugePiece);
   closePdifOutput(out);
 
-  std::ifstream file(path, std::ios::binary);
-  const std::string contents{std::istreambuf_iterator<char>(file), {}};
-  std::filesystem::remove(path);
+  const std::string contents = test::readBytes(path);
   EXPECT_EQ(contents.size(), expectedLargeDocument(kHugePiece).size());
   EXPECT_TRUE(contents == expectedLargeDocument(kHugePiece));
 }

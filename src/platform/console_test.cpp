@@ -17,11 +17,13 @@
 #include <string>
 #include <thread>
 
+#include "failure_of.h"
 #include "platform/hooks.h"
-#include "platform/run_failure_test.h"
 
 namespace drillpdif::platform {
 namespace {
+
+using test::failureOf;
 
 using namespace std::chrono_literals;
 

@@ -13,11 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "failure_of.h"
+#include "file_contents.h"
 #include "platform/hooks.h"
-#include "platform/run_failure_test.h"
+#include "scratch_folder.h"
 
 namespace drillpdif::platform {
 namespace {
+
+using test::failureOf;
 
 namespace fs = std::filesystem;
 
@@ -67,19 +71,14 @@ class FilesOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
     platformHooks() = PlatformHooks{};
-    std::string pattern = (fs::temp_directory_path() / "drillpdif-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern).string();
+    root_ = folder_.path().string();
     for (const char* name : {"board.drl", "EXACT.TXT", "Exact.txt", "Mixed.DRL", "mixed.drl",
                              "out.pdf", "pcb/sub/deep.drl"}) {
       fs::create_directories(fs::path(path(name)).parent_path());
       std::ofstream(path(name)) << name;
     }
   }
-  void TearDown() override {
-    platformHooks() = PlatformHooks{};
-    fs::remove_all(root_);
-  }
+  void TearDown() override { platformHooks() = PlatformHooks{}; }
 
   std::string path(std::string_view name) const { return root_ + "/" + std::string(name); }
   // The name as the dialog would give it: every letter upper case, the directory's too.
@@ -97,11 +96,9 @@ class FilesOnDisk : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string contents(std::string_view name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string contents(std::string_view name) const { return test::readBytes(path(name)); }
 
+  test::ScratchFolder folder_{"files"};
   std::string root_;
 };
 

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "file_contents.h"
+#include "scratch_folder.h"
+
 namespace drillpdif::platform {
 namespace {
 

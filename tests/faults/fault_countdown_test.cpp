@@ -15,22 +15,24 @@
 #include <string_view>
 #include <vector>
 
-#include "directory_contents.h"
-#include "driver/console_session_test.h"
+#include "console_session.h"
 #include "driver/run_driver.h"
+#include "file_contents.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
+#include "scratch_folder.h"
+#include "stand_in_converter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using drillpdif::Condition;
 using drillpdif::RunFailure;
-using drillpdif::testing::ConsoleSession;
-using drillpdif::testing::Screen;
-using drillpdif::testing::TemporaryDirectory;
-using fault_test::contentsOf;
-using fault_test::readBytes;
+using drillpdif::test::ConsoleSession;
+using drillpdif::test::contentsOf;
+using drillpdif::test::readBytes;
+using drillpdif::test::ScratchFolder;
+using drillpdif::test::Screen;
 
 constexpr std::string_view kUnexpectedMessage = "An unexpected FATAL error has occurred.";
 constexpr std::string_view kOldOutput = "an older PDIF file of the same name\r\n";
@@ -172,7 +174,7 @@ int countOf(std::string_view text, std::string_view piece) {
 
 void expectOneFatalScreen(const RunOutcome& outcome) {
   const ExpectedScreen& expected = expectedScreenFor(outcome.failure.condition);
-  const Screen screen = drillpdif::testing::screenOf(outcome.transcript);
+  const Screen screen = drillpdif::test::screenOf(outcome.transcript);
   if (outcome.failure.condition == Condition::BadFileNameOrNumber) {
     EXPECT_EQ(countOf(outcome.transcript, "Cannot continue."), 0) << "a screen for a silent end";
     EXPECT_EQ(screen.bells, 0);
@@ -218,8 +220,8 @@ class FileOperationCountdown : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnlyTheOutput) {
   const Scenario scenario = scenarios().at(GetParam());
-  TemporaryDirectory work;
-  TemporaryDirectory bin;
+  ScratchFolder work("countdown");
+  ScratchFolder bin("countdown-bin");
   work.write("BOARD.DRL", scenario.drillFile);
   work.write("BOARD.PDF", kOldOutput);
   work.write("NOTES.TXT", "a file the run has no business with\n");
@@ -228,9 +230,8 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
   const SearchPath searchPath;
   if (scenario.converter) {
     // Keeps a copy of the file it is given, outside the work directory, and changes nothing.
-    bin.write("PDIFIN",
-              "#!/bin/sh\n/bin/cat \"$1\" > '" + (bin.path() / "given.pdf").string() + "'\n");
-    fs::permissions(bin.path() / "PDIFIN", fs::perms::owner_all);
+    drillpdif::test::writeStandInConverter(
+        bin.path(), "/bin/cat \"$1\" > '" + (bin.path() / "given.pdf").string() + "'\n");
     searchPath.set(bin.path().string());
   } else {
     searchPath.set("/nonexistent");
@@ -238,7 +239,7 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
   const std::map<std::string, std::string> before = contentsOf(work.path());
 
   const RunOutcome clean = runOnce(work.path(), scenario.answers, 0, Condition::DeviceIoError);
-  ASSERT_FALSE(clean.failed) << drillpdif::testing::screenOf(clean.transcript).row(1);
+  ASSERT_FALSE(clean.failed) << drillpdif::test::screenOf(clean.transcript).row(1);
   const std::map<std::string, std::string> afterClean = contentsOf(work.path());
   std::string completeOutput;
   if (scenario.converter) {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-namespace fault_test {
+namespace drillpdif::test {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
@@ -27,12 +27,12 @@ ProgramLaunch FaultRunTest::launchThrough(const fs::path& directory, std::string
   static int scripts = 0;
   const fs::path script = this->directory() / ("start-" + std::to_string(++scripts) + ".sh");
   std::ofstream out(script);
-  out << "#!/bin/sh\nPROGRAM='" << DRILLPDIF_PROGRAM << "'\n" << lines << "\nexec " << run << "\n";
+  out << "#!/bin/sh\nPROGRAM='" << programPath() << "'\n" << lines << "\nexec " << run << "\n";
   out.close();
   fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
   ProgramLaunch launched = launchIn(directory);
-  launched.program = script.string();
+  launched.command = {script.string()};
   return launched;
 }
 
@@ -62,17 +62,17 @@ testing::AssertionResult waitForFatalScreen(PtyTerminal& terminal, std::string_v
 
 testing::AssertionResult passStopReport(PtyTerminal& terminal) {
   terminal.send("q");
-  testing::AssertionResult reported = terminal.waitFor(
-      [&] { return screen_test::rowStartingWith(terminal.screen(), kHitAnyKey) != 0; },
-      "the stop report's last line");
+  testing::AssertionResult reported =
+      terminal.waitFor([&] { return rowStartingWith(terminal.screen(), kHitAnyKey) != 0; },
+                       "the stop report's last line");
   if (!reported) {
     return reported;
   }
-  const int stopRow = screen_test::rowStartingWith(terminal.screen(), "STOP");
+  const int stopRow = rowStartingWith(terminal.screen(), "STOP");
   if (stopRow <= 4) {
     return testing::AssertionFailure() << "no STOP line below the screen\n" << terminal.dump();
   }
-  return screen_test::namesRelativeSourcePlace(terminal.row(stopRow));
+  return namesRelativeSourcePlace(terminal.row(stopRow));
 }
 
-}  // namespace fault_test
+}  // namespace drillpdif::test

@@ -14,12 +14,7 @@
 #include "pty_terminal.h"
 #include "screen_session.h"
 
-namespace fault_test {
-
-using screen_test::CursorPosition;
-using screen_test::ProcessEnd;
-using screen_test::ProgramLaunch;
-using screen_test::PtyTerminal;
+namespace drillpdif::test {
 
 inline constexpr std::string_view kUnexpectedMessage = "An unexpected FATAL error has occurred.";
 inline constexpr std::string_view kPressAnyKey = "Press any key to exit.";
@@ -29,7 +24,7 @@ inline constexpr std::string_view kGenerating = ">>Generating .PDF file<<";
 // The seven answers of a run that makes no database, with the defaults for the rest.
 std::vector<std::string> answersWithoutDatabase(const std::string& inputName);
 
-class FaultRunTest : public screen_test::ScreenTest {
+class FaultRunTest : public ScreenTest {
  protected:
   // A directory under the test's own, made if it is not there yet.
   std::filesystem::path place(std::string_view name) const;
@@ -46,11 +41,10 @@ class FaultRunTest : public screen_test::ScreenTest {
 // Rows 1 to 4 of the fatal-error screen.
 void expectFatalScreen(const PtyTerminal& terminal, std::string_view message);
 // Waits for the fatal-error screen with the message and the cursor below it.
-testing::AssertionResult waitForFatalScreen(
-    PtyTerminal& terminal, std::string_view message,
-    std::chrono::milliseconds deadline = screen_test::kDeadline);
+testing::AssertionResult waitForFatalScreen(PtyTerminal& terminal, std::string_view message,
+                                            std::chrono::milliseconds deadline = kDeadline);
 // After the general message: presses the first key, then sees the STOP line, naming a source
 // place of the project, and the line asking for the last key.
 testing::AssertionResult passStopReport(PtyTerminal& terminal);
 
-}  // namespace fault_test
+}  // namespace drillpdif::test

@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "directory_contents.h"
 #include "fault_run.h"
+#include "file_contents.h"
 
-namespace fault_test {
+namespace drillpdif::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,11 +44,11 @@ void writeFile(const fs::path& path, std::string_view bytes) {
 // Answers the dialog as far as the answers go, then expects the unexpected-error screen and the
 // stop report, and the terminal as it was when the run ends.
 void expectStopReportAfter(PtyTerminal& terminal, const std::vector<std::string>& answers) {
-  ASSERT_TRUE(screen_test::answerQuestions(terminal, answers));
+  ASSERT_TRUE(answerQuestions(terminal, answers));
   ASSERT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
   EXPECT_EQ(terminal.bells(), 1);
   EXPECT_TRUE(passStopReport(terminal));
-  const ProcessEnd end = screen_test::pressKeyUntilEnded(terminal);
+  const ProcessEnd end = pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(terminal.terminalModes(), terminal.modesAtStart());
 }
@@ -56,7 +56,7 @@ void expectStopReportAfter(PtyTerminal& terminal, const std::vector<std::string>
 // The same for one of the five named failures, which ends after one key.
 void expectNamedScreenAfter(PtyTerminal& terminal, const std::vector<std::string>& answers,
                             std::string_view message) {
-  ASSERT_TRUE(screen_test::answerQuestions(terminal, answers));
+  ASSERT_TRUE(answerQuestions(terminal, answers));
   ASSERT_TRUE(waitForFatalScreen(terminal, message));
   EXPECT_EQ(terminal.bells(), 1);
   terminal.send("q");
@@ -101,7 +101,7 @@ TEST_P(DiskFills, WhileThePdifFileIsWrittenEndsOnTheStopReportAndKeepsWhatWasWri
   writeFile(roomy / "BOARD.DRL", drill);
   {
     PtyTerminal terminal(launchIn(roomy));
-    ASSERT_TRUE(screen_test::answerQuestions(terminal, answersWithoutDatabase("board")));
+    ASSERT_TRUE(answerQuestions(terminal, answersWithoutDatabase("board")));
     ASSERT_TRUE(terminal.waitForExit().exitedWithZero());
   }
   const std::string complete = withoutTimeStamp(readBytes(roomy / "BOARD.PDF"));
@@ -186,7 +186,7 @@ TEST_F(FaultRun, WhatAnUnprivilegedUserMayNotUseEndsOnTheStopReport) {
   openToEveryone();
   // A copy of the program that the user may run wherever the build tree lies.
   const fs::path program = directory() / "bin" / "drillpdif";
-  fs::copy_file(DRILLPDIF_PROGRAM, program);
+  fs::copy_file(programPath(), program);
   fs::permissions(program, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   for (const Case& row : cases) {
     SCOPED_TRACE(row.label);
@@ -239,7 +239,7 @@ TEST_F(FaultRun, NamesThatCannotWorkEndOnTheirScreens) {
     writeFile(work / "FOLDER.DRL" / "INSIDE.TXT", "in the directory\n");
     const auto before = contentsOf(work);
     PtyTerminal terminal(launchIn(work));
-    ASSERT_TRUE(screen_test::answerQuestions(terminal, row.answers));
+    ASSERT_TRUE(answerQuestions(terminal, row.answers));
     terminal.send(row.typedAhead);
     if (row.message == kUnexpectedMessage) {
       expectStopReportAfter(terminal, {});
@@ -286,8 +286,7 @@ TEST_F(FaultRun, OutputThatIsTheDrillFileIsRefusedAndLeavesItUnchanged) {
     row.make(work);
     const auto before = contentsOf(work);
     PtyTerminal terminal(launchIn(work));
-    ASSERT_TRUE(
-        screen_test::answerQuestions(terminal, {"board", row.outputAnswer, "", "n", "", "", ""}));
+    ASSERT_TRUE(answerQuestions(terminal, {"board", row.outputAnswer, "", "n", "", "", ""}));
     if (!row.refused) {
       const ProcessEnd end = terminal.waitForExit();
       EXPECT_TRUE(end.exitedWithZero()) << end.describe();
@@ -309,25 +308,25 @@ TEST_F(FaultRun, ConsoleInputEndingInTheDialogEndsOnTheStopReportWithoutHanging)
   writeFile(work / "BOARD.DRL", kSmallDrillFile);
   const auto before = contentsOf(work);
 
-  const screen_test::PipedRun piped =
-      screen_test::runThroughPipes(launchIn(work), "board\n\nb\n", milliseconds(5000));
+  ProgramLaunch launched = launchIn(work);
+  launched.deadline = milliseconds(5000);
+  const PipedRun piped = runThroughPipes(launched, "board\n\nb\n");
   ASSERT_TRUE(piped.end.exitedWithZero()) << piped.end.describe() << "\n" << piped.output;
-  screen_test::VirtualScreen shown;
-  shown.feed(screen_test::withTerminalLineEnds(piped.output));
+  const Screen shown = screenOf(piped.output);
   EXPECT_EQ(shown.row(1), kUnexpectedMessage) << shown.dump();
   EXPECT_EQ(shown.row(2), "Cannot continue.");
   EXPECT_EQ(shown.row(4), kPressAnyKey);
-  EXPECT_TRUE(screen_test::namesRelativeSourcePlace(shown.row(5))) << shown.dump();
-  EXPECT_EQ(screen_test::rowStartingWith(shown, kHitAnyKey), 0) << "a key wait on a pipe";
+  EXPECT_TRUE(namesRelativeSourcePlace(shown.row(5))) << shown.dump();
+  EXPECT_EQ(rowStartingWith(shown, kHitAnyKey), 0) << "a key wait on a pipe";
   EXPECT_EQ(contentsOf(work), before);
 
   PtyTerminal terminal(launchIn(work));
-  ASSERT_TRUE(screen_test::answerQuestions(terminal, {"board", ""}));
-  ASSERT_TRUE(screen_test::waitForQuestion(terminal, 3));
+  ASSERT_TRUE(answerQuestions(terminal, {"board", ""}));
+  ASSERT_TRUE(waitForQuestion(terminal, 3));
   terminal.send("\x04");
   ASSERT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
   EXPECT_TRUE(passStopReport(terminal));
-  const ProcessEnd end = screen_test::pressKeyUntilEnded(terminal);
+  const ProcessEnd end = pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(terminal.terminalModes(), terminal.modesAtStart());
   EXPECT_EQ(contentsOf(work), before);
@@ -374,8 +373,8 @@ TEST_F(FaultRun, DrillFileDeletedBetweenThePassesIsNotFound) {
   drill += "T1\r\nX012345Y067890\r\n";
   writeFile(work / "BOARD.DRL", drill);
   PtyTerminal terminal(launchThrough(work, "echo $$ > ../program.pid", "\"$PROGRAM\""));
-  ASSERT_TRUE(screen_test::answerQuestions(terminal, {"board", "", "", "n", "", ""}));
-  ASSERT_TRUE(screen_test::waitForQuestion(terminal, 7));
+  ASSERT_TRUE(answerQuestions(terminal, {"board", "", "", "n", "", ""}));
+  ASSERT_TRUE(waitForQuestion(terminal, 7));
   const int pid = std::stoi(readBytes(directory() / "program.pid"));
   terminal.send("\x13\r");
 
@@ -400,4 +399,4 @@ TEST_F(FaultRun, DrillFileDeletedBetweenThePassesIsNotFound) {
 }
 
 }  // namespace
-}  // namespace fault_test
+}  // namespace drillpdif::test

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "directory_contents.h"
 #include "fault_run.h"
+#include "file_contents.h"
 #include "pdif_growth.h"
 
 #ifndef HOSTILE_SIZE_DIVISOR
@@ -31,7 +31,7 @@
 #define HOSTILE_MEMORY_ALLOWANCE_MIB 48
 #endif
 
-namespace fault_test {
+namespace drillpdif::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -166,25 +166,25 @@ class HostileFile : public FaultRunTest {
     MeasuredRun run;
     const fs::path usage = this->directory() / (directory.filename().string() + ".usage");
     ProgramLaunch launched = launchIn(directory);
-    launched.program = USAGE_WRAPPER;
-    launched.environment.push_back("DRILLPDIF_MEASURED=" DRILLPDIF_PROGRAM);
+    launched.command = {USAGE_WRAPPER};
+    launched.environment.push_back("DRILLPDIF_MEASURED=" + programPath());
     launched.environment.push_back("DRILLPDIF_USAGE=" + usage.string());
     PtyTerminal terminal(launched);
     std::vector<std::string> answers = answersWithoutDatabase("board");
     answers[2] = markMode;
-    EXPECT_TRUE(screen_test::answerQuestions(terminal, answers));
+    EXPECT_TRUE(answerQuestions(terminal, answers));
     EXPECT_TRUE(
         terminal.waitFor([&] { return !terminal.running() || terminal.row(4) == kPressAnyKey; },
                          "the end of the run or a fatal-error screen", kRunDeadline));
     if (terminal.running() && terminal.row(4) == kPressAnyKey) {
       run.fatalScreen = true;
-      for (int row = 1; row <= screen_test::kScreenRows; ++row) {
+      for (int row = 1; row <= kScreenRows; ++row) {
         run.rows.push_back(terminal.row(row));
       }
-      run.end = screen_test::pressKeyUntilEnded(terminal);
+      run.end = pressKeyUntilEnded(terminal);
     } else {
       run.end = terminal.waitForExit();
-      for (int row = 1; row <= screen_test::kScreenRows; ++row) {
+      for (int row = 1; row <= kScreenRows; ++row) {
         run.rows.push_back(terminal.row(row));
       }
     }
@@ -337,10 +337,10 @@ TEST_P(SpecialDrillFile, IsRefusedOnTheUnexpectedErrorScreen) {
   const auto before = contentsOf(where);
 
   PtyTerminal terminal(launchIn(where));
-  ASSERT_TRUE(screen_test::answerQuestions(terminal, answersWithoutDatabase("board")));
+  ASSERT_TRUE(answerQuestions(terminal, answersWithoutDatabase("board")));
   EXPECT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
   EXPECT_TRUE(passStopReport(terminal));
-  const ProcessEnd end = screen_test::pressKeyUntilEnded(terminal);
+  const ProcessEnd end = pressKeyUntilEnded(terminal);
   EXPECT_TRUE(end.exitedWithZero()) << end.describe();
   EXPECT_EQ(contentsOf(where), before) << "the run left a file behind";
   if (fifoWriter >= 0) {
@@ -362,4 +362,4 @@ INSTANTIATE_TEST_SUITE_P(Files, SpecialDrillFile,
                          });
 
 }  // namespace
-}  // namespace fault_test
+}  // namespace drillpdif::test

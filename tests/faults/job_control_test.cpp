@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "directory_contents.h"
 #include "fault_run.h"
+#include "file_contents.h"
 #include "pdif_growth.h"
 
-namespace fault_test {
+namespace drillpdif::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -86,17 +86,17 @@ class JobControl : public FaultRunTest {
   ProgramLaunch launchAsJob(const fs::path& work, std::string_view shellModes,
                             const fs::path& report) const {
     ProgramLaunch launched = launchIn(work);
-    launched.environment.push_back("JOB_PROGRAM=" + launched.program);
+    launched.environment.push_back("JOB_PROGRAM=" + programPath());
     launched.environment.push_back("JOB_REPORT=" + report.string());
     launched.environment.push_back("JOB_MODES=" + std::string(shellModes));
-    launched.program = JOB_SHELL;
+    launched.command = {JOB_SHELL};
     return launched;
   }
 
   // The PDIF file of a conversion of holes only, as an ordinary run writes it.
   std::string convert(const fs::path& work) const {
     PtyTerminal terminal(launchIn(work));
-    EXPECT_TRUE(screen_test::answerQuestions(terminal, kHolesOnly));
+    EXPECT_TRUE(answerQuestions(terminal, kHolesOnly));
     EXPECT_TRUE(terminal.waitForExit().exitedWithZero());
     return withoutTimeStamp(readBytes(work / "BOARD.PDF"));
   }
@@ -122,7 +122,7 @@ TEST_P(StoppedByCtrlZ, LeavesTheShellItsModesAndGoesOnAfterFg) {
     ASSERT_TRUE(growth.has_value());
   }
   if (row.wait == Wait::StopReport) {
-    fs::copy_file(fs::path(SCREEN_FIXTURES) / "TOOL501.DRL", work / "T501.DRL");
+    fs::copy_file(fixturePath("TOOL501.DRL"), work / "T501.DRL");
   }
   const std::string stopped = "stopped " + std::to_string(SIGTSTP) + " as-set";
   const fs::path conversion = work;
@@ -144,21 +144,21 @@ TEST_P(StoppedByCtrlZ, LeavesTheShellItsModesAndGoesOnAfterFg) {
     bool ownModes = true;
     switch (row.wait) {
       case Wait::FatalScreen:
-        ASSERT_TRUE(screen_test::answerQuestions(terminal, {"nothere"}));
+        ASSERT_TRUE(answerQuestions(terminal, {"nothere"}));
         ASSERT_TRUE(waitForFatalScreen(terminal, kNotFound));
         break;
       case Wait::StopReport:
-        ASSERT_TRUE(screen_test::answerQuestions(terminal, {"t501", "", "", "n", "", "", ""}));
+        ASSERT_TRUE(answerQuestions(terminal, {"t501", "", "", "n", "", "", ""}));
         ASSERT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
         ASSERT_TRUE(passStopReport(terminal));
         break;
       case Wait::Prompt:
-        ASSERT_TRUE(screen_test::waitForQuestion(terminal, 1));
+        ASSERT_TRUE(waitForQuestion(terminal, 1));
         // A terminal at a shell prompt is in line mode already: nothing to set.
         ownModes = std::string_view(row.shellModes) == "keys";
         break;
       case Wait::Conversion:
-        ASSERT_TRUE(screen_test::answerQuestions(terminal, kHolesOnly));
+        ASSERT_TRUE(answerQuestions(terminal, kHolesOnly));
         ASSERT_TRUE(terminal.waitFor(
             [&] {
               return !terminal.running() || (fs::exists(conversion / "BOARD.PDF") &&
@@ -204,7 +204,7 @@ TEST_P(StoppedByCtrlZ, LeavesTheShellItsModesAndGoesOnAfterFg) {
         terminal.send("nothere");
         EXPECT_TRUE(terminal.waitFor(
             [&] {
-              return terminal.row(4).starts_with(screen_test::shownPrompt(1)) &&
+              return terminal.row(4).starts_with(shownPrompt(1)) &&
                      terminal.row(4).ends_with("nothere");
             },
             "the typed answer echoed after the prompt"));
@@ -220,7 +220,7 @@ TEST_P(StoppedByCtrlZ, LeavesTheShellItsModesAndGoesOnAfterFg) {
     EXPECT_TRUE(terminal.waitForExit().exitedWithZero());
     if (row.wait == Wait::Conversion) {
       EXPECT_TRUE(isRepetition(conversion / "BOARD.PDF", *growth, kConversionHoles - 1));
-      EXPECT_NE(screen_test::rowStartingWith(terminal.screen(), kGenerating), 0) << terminal.dump();
+      EXPECT_NE(rowStartingWith(terminal.screen(), kGenerating), 0) << terminal.dump();
     }
   }
 }
@@ -237,4 +237,4 @@ INSTANTIATE_TEST_SUITE_P(Waits, StoppedByCtrlZ, testing::ValuesIn(kCases),
                          });
 
 }  // namespace
-}  // namespace fault_test
+}  // namespace drillpdif::test

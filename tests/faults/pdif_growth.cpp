@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "directory_contents.h"
+#include "file_contents.h"
 
-namespace fault_test {
+namespace drillpdif::test {
 namespace fs = std::filesystem;
 
 std::optional<Repetition> repetitionOf(const std::string& once, const std::string& twice) {
@@ -149,4 +149,4 @@ testing::AssertionResult isRepetition(const fs::path& path, const Repetition& ex
   return testing::AssertionSuccess();
 }
 
-}  // namespace fault_test
+}  // namespace drillpdif::test

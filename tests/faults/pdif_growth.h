@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace fault_test {
+namespace drillpdif::test {
 
 struct Repetition {
   std::string head;  // up to and with the first unit's records; holds the time stamp line
@@ -37,4 +37,4 @@ enum class Extent { Whole, Prefix };
 testing::AssertionResult isRepetition(const std::filesystem::path& path, const Repetition& expected,
                                       std::int64_t more, Extent extent = Extent::Whole);
 
-}  // namespace fault_test
+}  // namespace drillpdif::test

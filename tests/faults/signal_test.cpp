@@ -14,11 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "directory_contents.h"
 #include "fault_run.h"
+#include "file_contents.h"
 #include "pdif_growth.h"
+#include "stand_in_converter.h"
 
-namespace fault_test {
+namespace drillpdif::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,18 +63,17 @@ class Interrupted : public FaultRunTest {
   // The PDIF file of a run without a database on the drill file in directory.
   std::string convert(const fs::path& directory) {
     PtyTerminal terminal(launchIn(directory));
-    EXPECT_TRUE(screen_test::answerQuestions(terminal, answersWithoutDatabase("board")));
+    EXPECT_TRUE(answerQuestions(terminal, answersWithoutDatabase("board")));
     EXPECT_TRUE(terminal.waitForExit().exitedWithZero());
     return withoutTimeStamp(readBytes(directory / "BOARD.PDF"));
   }
 
   // A PDIFIN that says it runs, notes its process number and sleeps.
   void addSleepingConverter() {
-    std::ofstream script(directory() / "bin" / "PDIFIN");
-    script << "#!/bin/sh\necho $$ > '" << (directory() / "pdifin.pid").string() << "'\n"
-           << "echo '" << kConverterRunning << "'\nexec sleep 60\n";
-    script.close();
-    fs::permissions(directory() / "bin" / "PDIFIN", fs::perms::owner_all);
+    writeStandInConverter(directory() / "bin",
+                          "echo $$ > '" + (directory() / "pdifin.pid").string() + "'\necho '" +
+                              std::string(kConverterRunning) + "'\nexec sleep 60\n",
+                          fs::perms::owner_all);
   }
 
   // The stand-in goes on when only the program was signalled; it is ended here.
@@ -109,7 +109,7 @@ TEST_F(Interrupted, EndsByTheSignalWithTheTerminalAsItWasAndTheOutputAsFarAsWrit
   writeDrillFile(handOff / "BOARD.DRL", 1);
   addSleepingConverter();
   const fs::path stop = place("stop");
-  fs::copy_file(fs::path(SCREEN_FIXTURES) / "TOOL501.DRL", stop / "T501.DRL");
+  fs::copy_file(fixturePath("TOOL501.DRL"), stop / "T501.DRL");
 
   for (const Interrupt& interrupt : kInterrupts) {
     SCOPED_TRACE(interrupt.label);
@@ -125,19 +125,19 @@ TEST_F(Interrupted, EndsByTheSignalWithTheTerminalAsItWasAndTheOutputAsFarAsWrit
     PtyTerminal terminal(launchIn(work));
     switch (interrupt.moment) {
       case Moment::Dialog:
-        ASSERT_TRUE(screen_test::answerQuestions(terminal, {"board", ""}));
-        ASSERT_TRUE(screen_test::waitForQuestion(terminal, 3));
+        ASSERT_TRUE(answerQuestions(terminal, {"board", ""}));
+        ASSERT_TRUE(waitForQuestion(terminal, 3));
         terminal.send("bo");  // half an answer in the terminal's line editing
         break;
       case Moment::Conversion:
-        ASSERT_TRUE(screen_test::answerQuestions(terminal, answersWithoutDatabase("board")));
+        ASSERT_TRUE(answerQuestions(terminal, answersWithoutDatabase("board")));
         ASSERT_TRUE(terminal.waitFor(
             [&] { return !terminal.running() || (fs::exists(pdif) && fs::file_size(pdif) > 0); },
             "the first records in the PDIF file"));
         ASSERT_TRUE(terminal.running()) << "the conversion ended before the interrupt";
         break;
       case Moment::StopReportKeyWait:
-        ASSERT_TRUE(screen_test::answerQuestions(terminal, {"t501", "", "", "n", "", "", ""}));
+        ASSERT_TRUE(answerQuestions(terminal, {"t501", "", "", "n", "", "", ""}));
         ASSERT_TRUE(waitForFatalScreen(terminal, kUnexpectedMessage));
         ASSERT_TRUE(passStopReport(terminal));
         // The key wait reads single keys, so the modes change; interrupt only once they have.
@@ -146,10 +146,10 @@ TEST_F(Interrupted, EndsByTheSignalWithTheTerminalAsItWasAndTheOutputAsFarAsWrit
                              "the key wait to leave line mode"));
         break;
       case Moment::ConverterRuns:
-        ASSERT_TRUE(screen_test::answerQuestions(terminal, {"board", "", "", "y", "", "", ""}));
-        ASSERT_TRUE(terminal.waitFor(
-            [&] { return screen_test::rowStartingWith(terminal.screen(), kConverterRunning); },
-            "the converter to run"));
+        ASSERT_TRUE(answerQuestions(terminal, {"board", "", "", "y", "", "", ""}));
+        ASSERT_TRUE(
+            terminal.waitFor([&] { return rowStartingWith(terminal.screen(), kConverterRunning); },
+                             "the converter to run"));
         break;
     }
     if (interrupt.keys != nullptr) {
@@ -176,4 +176,4 @@ TEST_F(Interrupted, EndsByTheSignalWithTheTerminalAsItWasAndTheOutputAsFarAsWrit
 }
 
 }  // namespace
-}  // namespace fault_test
+}  // namespace drillpdif::test

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "console_render.h"
-#include "program_run.h"
+#include "file_contents.h"
+#include "fixed_clock_run.h"
+#include "scratch_folder.h"
 
-namespace drillpdif::runs {
+namespace drillpdif::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,20 +26,11 @@ const std::string kVersion = DRILLPDIF_VERSION;
 // A scratch directory with a work directory in it, removed unless the test failed.
 class CommandLineRun : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(clockCanBeFixed()) << "faketime was not found: apt-get install faketime";
-    char pattern[] = "/tmp/drillpdif-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch = pattern;
-    work = scratch / "work";
-    fs::create_directory(work);
-  }
+  void SetUp() override { work = folder.folder("work"); }
 
   void TearDown() override {
     if (HasFailure()) {
-      std::cout << "The run's directory is kept: " << scratch << "\n";
-    } else {
-      fs::remove_all(scratch);
+      std::cout << "The run's directory is kept: " << folder.keep() << "\n";
     }
   }
 
@@ -61,8 +54,7 @@ class CommandLineRun : public testing::Test {
     start.work = work;
     start.bin = bin;
     start.arguments = std::move(arguments);
-    start.console = scratch / "stdout";
-    start.errors = scratch / "stderr";
+    start.errorsApart = true;
     return runProgram(start);
   }
 
@@ -76,7 +68,6 @@ class CommandLineRun : public testing::Test {
     ProgramStart start;
     start.work = dialogWork;
     start.typed = drillFile + "\n\n" + laterAnswers;
-    start.console = scratch / "dialog.console";
     const ProgramRun dialog = runProgram(start);
     EXPECT_EQ(dialog.exitStatus, 0) << visible(dialog.console);
     const fs::path output = dialogWork / (drillFile.substr(0, drillFile.find('.')) + ".PDF");
@@ -84,7 +75,8 @@ class CommandLineRun : public testing::Test {
     return readBytes(output);
   }
 
-  fs::path scratch;
+  ScratchFolder folder{"cli"};
+  const fs::path scratch = folder.path();
   fs::path work;
   int dialogRuns = 0;
 };
@@ -256,4 +248,4 @@ TEST_F(CommandLineRun, QuietWritesNothingButErrors) {
 }
 
 }  // namespace
-}  // namespace drillpdif::runs
+}  // namespace drillpdif::test

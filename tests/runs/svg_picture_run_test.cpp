@@ -19,9 +19,11 @@
 #include <tuple>
 #include <vector>
 
-#include "program_run.h"
+#include "file_contents.h"
+#include "fixed_clock_run.h"
+#include "scratch_folder.h"
 
-namespace drillpdif::runs {
+namespace drillpdif::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -175,19 +177,10 @@ std::tuple<int, int, int> colourOf(const std::string& hex) {
 
 class SvgPictureRun : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(clockCanBeFixed());
-    char pattern[] = "/tmp/drillpdif-svg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch = pattern;
-    work = scratch / "work";
-    fs::create_directory(work);
-  }
+  void SetUp() override { work = folder.folder("work"); }
   void TearDown() override {
     if (HasFailure()) {
-      std::cout << "The run's directory is kept: " << scratch << "\n";
-    } else {
-      fs::remove_all(scratch);
+      std::cout << "The run's directory is kept: " << folder.keep() << "\n";
     }
   }
 
@@ -198,12 +191,12 @@ class SvgPictureRun : public testing::Test {
     start.work = work;
     start.arguments = std::move(options);
     start.arguments.push_back(drillFile);
-    start.console = scratch / "stdout";
-    start.errors = scratch / "stderr";
+    start.errorsApart = true;
     return runProgram(start);
   }
 
-  fs::path scratch;
+  ScratchFolder folder{"svg"};
+  const fs::path scratch = folder.path();
   fs::path work;
 };
 
@@ -293,4 +286,4 @@ TEST_F(SvgPictureRun, ARendererDrawsEachHoleInItsToolsColourWhereItIs) {
 }
 
 }  // namespace
-}  // namespace drillpdif::runs
+}  // namespace drillpdif::test

@@ -16,16 +16,12 @@
 //                     screen was cleared and the bell sounded, "{{any}}" and "{{blank lines}}"
 //                     where the text is the implementer's own (console_render.h).
 //
-// Each run gets a fresh temporary directory (kept and named on failure), a clock fixed at
+// Each run gets a fresh scratch folder (kept and named on failure), a clock fixed at
 // 7 September 1998 15:05:10 UTC through faketime, and an environment of its own. The exit status
 // must be 0.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <set>
@@ -33,29 +29,17 @@
 #include <vector>
 
 #include "console_render.h"
-#include "program_run.h"
+#include "file_contents.h"
+#include "fixed_clock_run.h"
+#include "scratch_folder.h"
 
-namespace drillpdif::runs {
+namespace drillpdif::test {
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kCases = RUN_CASES;
 const fs::path kExamples = RUN_EXAMPLES;
-// Regular files under a directory, by path relative to it.
-std::set<std::string> filesUnder(const fs::path& root) {
-  std::set<std::string> names;
-  if (!fs::exists(root)) {
-    return names;
-  }
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_directory()) {
-      names.insert(fs::relative(entry.path(), root).generic_string());
-    }
-  }
-  return names;
-}
-
 std::vector<std::string> caseNames() {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(kCases)) {
@@ -70,19 +54,14 @@ std::vector<std::string> caseNames() {
 class WholeRun : public testing::TestWithParam<std::string> {};
 
 TEST_P(WholeRun, LeavesTheExpectedFilesAndScreen) {
-  ASSERT_TRUE(clockCanBeFixed())
-      << "faketime was not found when the tests were configured: apt-get install faketime";
   const fs::path source = kCases / GetParam();
 
-  char pattern[] = "/tmp/drillpdif-run-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-  const fs::path scratch = pattern;
-  const fs::path work = scratch / "work";
-  fs::create_directory(work);
+  ScratchFolder scratch("run");
+  const fs::path work = scratch.folder("work");
   fs::copy(source / "given", work, fs::copy_options::recursive);
   fs::path bin;
   if (fs::exists(source / "bin")) {
-    bin = scratch / "bin";
+    bin = scratch.path() / "bin";
     fs::copy(source / "bin", bin, fs::copy_options::recursive);
     for (const fs::directory_entry& entry : fs::directory_iterator(bin)) {
       fs::permissions(entry.path(), fs::perms::owner_exec | fs::perms::group_exec,
@@ -94,7 +73,6 @@ TEST_P(WholeRun, LeavesTheExpectedFilesAndScreen) {
   start.work = work;
   start.bin = bin;
   start.typed = readBytes(source / "answers.txt");
-  start.console = scratch / "console.out";
   const ProgramRun run = runProgram(start);
   EXPECT_EQ(run.exitStatus, 0) << "console:\n" << visible(run.console);
 
@@ -118,9 +96,7 @@ TEST_P(WholeRun, LeavesTheExpectedFilesAndScreen) {
   }
 
   if (HasFailure()) {
-    std::cout << "The run's directory is kept: " << scratch << "\n";
-  } else {
-    fs::remove_all(scratch);
+    std::cout << "The run's directory is kept: " << scratch.keep() << "\n";
   }
 }
 
@@ -147,4 +123,4 @@ TEST(CaseFiles, ExampleBoardIsTheSampleInExamples) {
 }
 
 }  // namespace
-}  // namespace drillpdif::runs
+}  // namespace drillpdif::test

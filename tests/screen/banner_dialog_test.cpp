@@ -7,7 +7,7 @@
 #include "pty_terminal.h"
 #include "screen_session.h"
 
-namespace screen_test {
+namespace drillpdif::test {
 namespace {
 
 std::string lowerCase(std::string text) {
@@ -132,4 +132,4 @@ TEST_F(DialogScreen, ShorterEchoLeavesTheRestOfTheTypedAnswerVisible) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace drillpdif::test

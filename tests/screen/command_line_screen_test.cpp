@@ -8,7 +8,7 @@
 #include "pty_terminal.h"
 #include "screen_session.h"
 
-namespace screen_test {
+namespace drillpdif::test {
 namespace {
 
 class CommandLineScreen : public ScreenTest {
@@ -89,4 +89,4 @@ TEST_F(CommandLineScreen, QuietShowsOnlyTheErrorLine) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace drillpdif::test

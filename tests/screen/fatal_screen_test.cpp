@@ -5,7 +5,7 @@
 #include "pty_terminal.h"
 #include "screen_session.h"
 
-namespace screen_test {
+namespace drillpdif::test {
 namespace {
 
 using std::chrono::milliseconds;
@@ -120,4 +120,4 @@ TEST_F(FatalScreen, KeysTypedAheadDismissTheFatalScreenButNotTheStopReport) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace drillpdif::test

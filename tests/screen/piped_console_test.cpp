@@ -1,11 +1,12 @@
 // The console on pipes instead of a terminal: answers read from a pipe are echoed so that the
-// output reads as if they had been typed, and no key wait outlasts the end of the input.
+// output reads as if they had been typed, and no key wait outlasts the end of the input. The
+// output is read as a terminal would show it by the in-house renderer.
 #include <gtest/gtest.h>
 
 #include "pty_terminal.h"
 #include "screen_session.h"
 
-namespace screen_test {
+namespace drillpdif::test {
 namespace {
 
 // Whether the output holds the text followed by a new line.
@@ -15,8 +16,7 @@ bool holdsLine(const std::string& output, const std::string& text) {
 }
 
 void expectUnexpectedFailureReport(const PipedRun& run) {
-  VirtualScreen screen;
-  screen.feed(withTerminalLineEnds(run.output));
+  const Screen screen = screenOf(run.output);
   EXPECT_EQ(screen.row(1), "An unexpected FATAL error has occurred.") << screen.dump();
   EXPECT_EQ(screen.row(2), "Cannot continue.");
   EXPECT_EQ(screen.row(3), "");
@@ -44,8 +44,7 @@ TEST_F(PipedConsole, EachAnswerIsEchoedAndTheDialogReadsAsOnATerminal) {
     std::string echoed = std::string(kQuestions[question - 1].prompt) + typed[question - 1];
     EXPECT_TRUE(holdsLine(run.output, echoed)) << "no echo of \"" << echoed << "\"";
   }
-  VirtualScreen screen;
-  screen.feed(withTerminalLineEnds(run.output));
+  const Screen screen = screenOf(run.output);
   const std::vector<std::string> expected = {
       "Input File Name (.DRL): BOARD.DRL",
       "Output File Name (.PDF): BOARD.PDF",
@@ -81,4 +80,4 @@ TEST_F(PipedConsole, InputEndingInTheDialogIsAnUnexpectedFailureAndDoesNotHang) 
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace drillpdif::test

@@ -6,7 +6,7 @@
 #include "pty_terminal.h"
 #include "screen_session.h"
 
-namespace screen_test {
+namespace drillpdif::test {
 namespace {
 
 enum class Moment { DialogPrompt, FatalKeyWait };
@@ -51,4 +51,4 @@ TEST_F(TerminalModes, InterruptsLeaveTheModesAsTheyWere) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace drillpdif::test

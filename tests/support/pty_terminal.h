@@ -1,5 +1,5 @@
-// A program on a pseudo-terminal of 80 columns by 25 rows, read through libvterm as a user's
-// terminal would show it; and the same program with its console on pipes.
+// The built program on a pseudo-terminal of 80 columns by 25 rows, read through libvterm as a
+// user's terminal would show it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,38 +13,10 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace screen_test {
+#include "console_render.h"
+#include "program_run.h"
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-inline constexpr std::chrono::milliseconds kDeadline{10000};
-
-// Rows and columns count from 1, as the console's cursor placement does.
-struct CursorPosition {
-  int row = 0;
-  int column = 0;
-  bool operator==(const CursorPosition&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const CursorPosition& position);
-
-// How a process ended: by exit (with its status), by a signal, or not within the deadline.
-struct ProcessEnd {
-  bool ended = false;
-  bool exited = false;
-  int exitCode = 0;
-  int signal = 0;
-  bool exitedWithZero() const { return ended && exited && exitCode == 0; }
-  std::string describe() const;
-};
-
-struct ProgramLaunch {
-  std::string program;
-  std::vector<std::string> arguments;  // after the program's name
-  std::string workingDirectory;
-  // Complete environment of the child, "NAME=value" each; nothing is inherited.
-  std::vector<std::string> environment;
-};
+namespace drillpdif::test {
 
 // A libvterm screen: bytes in, rows of text, the cursor and the bell out.
 class VirtualScreen {
@@ -137,18 +109,4 @@ class PtyTerminal {
   VirtualScreen screen_;
 };
 
-struct PipedRun {
-  std::string output;  // standard output and standard error, as written
-  ProcessEnd end;      // end.ended is false if the program was still running at the deadline
-};
-
-// Runs the program with standard input from a pipe that holds input and is then closed, and its
-// output captured through a pipe. A program still running at the deadline is killed.
-PipedRun runThroughPipes(const ProgramLaunch& launch, std::string_view input,
-                         std::chrono::milliseconds deadline = kDeadline);
-
-// What a terminal would show for output written to a file and later printed: every line feed
-// also returns the carriage, as the terminal's output processing does.
-std::string withTerminalLineEnds(std::string_view output);
-
-}  // namespace screen_test
+}  // namespace drillpdif::test

@@ -1,5 +1,6 @@
-// What the screen tests share: a working directory per test with its drill files and a stand-in
-// converter, the dialog's prompts, and the steps that drive the dialog on the terminal.
+// What the tests of the built program on a terminal share: a working folder per test with its
+// drill files and a stand-in converter, the dialog's prompts, and the steps that drive the
+// dialog on the terminal.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "program_run.h"
 #include "pty_terminal.h"
+#include "scratch_folder.h"
 
-namespace screen_test {
+namespace drillpdif::test {
 
 inline constexpr std::string_view kBanner =
     "CONVERT EXCELON DRILL FILE TO PDIF (PCB) - REV 3.14   3/29/96";
@@ -37,13 +40,12 @@ std::string shownPrompt(int question);
 // Items that each start a 14-column print zone, as the console shows them.
 std::string zoneRow(const std::vector<std::string>& items);
 
-// A test in its own temporary directory, removed afterwards.
+// A test in its own scratch folder, with bin/ in it first on the program search path.
 class ScreenTest : public testing::Test {
  protected:
   ScreenTest();
-  ~ScreenTest() override;
 
-  const std::filesystem::path& directory() const { return directory_; }
+  const std::filesystem::path& directory() const { return folder_.path(); }
   // Copies a drill file from the fixtures into the directory, under the given name.
   void addDrillFile(std::string_view fixture, std::string_view name);
   // Puts a stand-in PDIFIN first on the search path: it prints one line naming its arguments
@@ -54,13 +56,16 @@ class ScreenTest : public testing::Test {
   ProgramLaunch launch() const;
 
  private:
-  std::filesystem::path directory_;
+  ScratchFolder folder_{"screen"};
 };
 
 // Waits until the question is asked: its prompt on its row and the cursor right after it.
 testing::AssertionResult waitForQuestion(PtyTerminal& terminal, int question);
 // The first row from the top that begins with the text, or 0.
 int rowStartingWith(const VirtualScreen& screen, std::string_view text);
+int rowStartingWith(const Screen& screen, std::string_view text);
+// A drill file of tests/screen/fixtures.
+std::filesystem::path fixturePath(std::string_view name);
 // The stop report's line: "STOP", then a source file named relative to the project (never an
 // absolute path) and a line number.
 testing::AssertionResult namesRelativeSourcePlace(const std::string& stopLine);
@@ -71,4 +76,4 @@ testing::AssertionResult answerQuestions(PtyTerminal& terminal,
 // that comes during the pause is discarded; so press again, as a user would, until it ends.
 ProcessEnd pressKeyUntilEnded(PtyTerminal& terminal);
 
-}  // namespace screen_test
+}  // namespace drillpdif::test

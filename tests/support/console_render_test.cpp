@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace drillpdif::runs {
+namespace drillpdif::test {
 namespace {
 
 std::string caseName(std::string_view label) {
@@ -100,6 +100,43 @@ TEST_P(MatchTest, ReportsTheFirstDifference) {
 INSTANTIATE_TEST_SUITE_P(Transcripts, MatchTest, testing::ValuesIn(kMatchCases),
                          [](const auto& info) { return caseName(info.param.label); });
 
+// The 80 x 25 view: what the terminal shows at the end, with the cursor and every bell.
+TEST(ScreenView, ShowsTheLastTwentyFiveRowsWithTheCursorAndEveryBell) {
+  std::string lines;
+  for (int line = 1; line <= 30; ++line) {
+    lines += "line " + std::to_string(line) + "\n";
+  }
+  const Screen scrolled = screenOf(lines + "\x1b[1;1Htop");
+  EXPECT_EQ(scrolled.row(1), "tope 7") << scrolled.dump();  // "line 7", its start overwritten
+  EXPECT_EQ(scrolled.row(24), "line 30");
+  EXPECT_EQ(scrolled.cursor(), (CursorPosition{1, 4}));
+
+  const Screen wrapped = screenOf(std::string(80, 'w'));
+  EXPECT_EQ(wrapped.row(1), std::string(80, 'w'));
+  EXPECT_EQ(wrapped.row(2), "") << "the wrap waits for the next character";
+  EXPECT_EQ(wrapped.cursor(), (CursorPosition{1, 80}));
+
+  const Screen placed = screenOf("\x1b[99;99Hx\a\x1b[2J\x1b[H\ay");
+  EXPECT_EQ(placed.row(25), "") << "the clear empties the screen";
+  EXPECT_EQ(placed.row(1), "y");
+  EXPECT_EQ(placed.rows[0].size(), 80u);
+  EXPECT_EQ(placed.bells, 2) << "bells count over every page";
+}
+
+TEST(ScreenView, BytesFedInPiecesShowAsFedAtOnce) {
+  const std::string bytes = "\x1b[2J\x1b[4;1HPrompt: \x1b[Kanswer\r\n\aend";
+  const Screen whole = screenOf(bytes);
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    ConsoleRenderer renderer;
+    renderer.feed(bytes.substr(0, cut));
+    renderer.feed(bytes.substr(cut));
+    const Screen pieces = renderer.view();
+    EXPECT_EQ(pieces.rows, whole.rows) << "cut at " << cut;
+    EXPECT_EQ(pieces.cursor(), whole.cursor()) << "cut at " << cut;
+    EXPECT_EQ(renderer.pages(), renderConsole(bytes)) << "cut at " << cut;
+  }
+}
+
 TEST(FileDifference, NamesTheLineAndShowsLineEnds) {
   EXPECT_EQ(firstFileDifference("a\r\nb\r\n", "a\r\nb\r\n"), "");
   EXPECT_EQ(firstFileDifference("a\r\nb\r\n", "a\r\nb\n"),
@@ -109,4 +146,4 @@ TEST(FileDifference, NamesTheLineAndShowsLineEnds) {
 }
 
 }  // namespace
-}  // namespace drillpdif::runs
+}  // namespace drillpdif::test

@@ -1,14 +1,10 @@
 #include "screen_session.h"
 
-#include <stdlib.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
-#include <system_error>
 
-namespace screen_test {
+#include "stand_in_converter.h"
+
+namespace drillpdif::test {
 namespace fs = std::filesystem;
 
 std::string shownPrompt(int question) {
@@ -27,65 +23,58 @@ std::string zoneRow(const std::vector<std::string>& items) {
 }
 
 ScreenTest::ScreenTest() {
-  std::string pattern = (fs::temp_directory_path() / "drillpdif-screen-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  directory_ = pattern;
-  fs::create_directory(directory_ / "bin");
-}
-
-ScreenTest::~ScreenTest() {
-  std::error_code ignored;
-  fs::remove_all(directory_, ignored);
+  folder_.folder("bin");
 }
 
 void ScreenTest::addDrillFile(std::string_view fixture, std::string_view name) {
-  fs::copy_file(fs::path(SCREEN_FIXTURES) / fixture, directory_ / name);
+  fs::copy_file(fixturePath(fixture), directory() / name);
 }
 
 void ScreenTest::addStandInConverter() {
-  fs::path script = directory_ / "bin" / "PDIFIN";
-  std::ofstream out(script);
-  out << "#!/bin/sh\n"
-      << "echo \"PDIFIN stand-in: $# argument(s): $*\"\n"
-      << "{ echo \"$#\"; for argument in \"$@\"; do echo \"$argument\"; done; } > '"
-      << (directory_ / "pdifin.log").string() << "'\n";
-  out.close();
-  fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  writeStandInConverter(directory() / "bin", "echo \"PDIFIN stand-in: $# argument(s): $*\"\n" +
+                                                 recordingArguments(directory() / "pdifin.log"));
 }
 
 std::string ScreenTest::readFile(std::string_view name) const {
-  std::ifstream in(directory_ / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return folder_.read(std::string(name));
 }
 
 bool ScreenTest::fileExists(std::string_view name) const {
-  return fs::exists(directory_ / name);
+  return folder_.exists(std::string(name));
 }
 
 ProgramLaunch ScreenTest::launch() const {
   ProgramLaunch launch;
-  launch.program = DRILLPDIF_PROGRAM;
-  launch.workingDirectory = directory_.string();
-  launch.environment = {"PATH=" + (directory_ / "bin").string() + ":/usr/bin:/bin",
-                        "HOME=" + directory_.string(), "TERM=xterm", "LC_ALL=C"};
-  // A sanitizer build reads its settings from the environment.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) {
-      launch.environment.push_back(std::string(name) + "=" + value);
-    }
-  }
+  launch.workingDirectory = directory();
+  launch.environment =
+      programEnvironment((directory() / "bin").string() + ":/usr/bin:/bin", directory());
   return launch;
 }
 
-int rowStartingWith(const VirtualScreen& screen, std::string_view text) {
+namespace {
+
+template <typename Rows>
+int firstRowStartingWith(const Rows& screen, std::string_view text) {
   for (int row = 1; row <= kScreenRows; ++row) {
-    if (screen.row(row).starts_with(text))
+    if (screen.row(row).starts_with(text)) {
       return row;
+    }
   }
   return 0;
+}
+
+}  // namespace
+
+int rowStartingWith(const VirtualScreen& screen, std::string_view text) {
+  return firstRowStartingWith(screen, text);
+}
+
+int rowStartingWith(const Screen& screen, std::string_view text) {
+  return firstRowStartingWith(screen, text);
+}
+
+fs::path fixturePath(std::string_view name) {
+  return fs::path(SCREEN_FIXTURES) / name;
 }
 
 testing::AssertionResult namesRelativeSourcePlace(const std::string& stopLine) {
@@ -131,4 +120,4 @@ ProcessEnd pressKeyUntilEnded(PtyTerminal& terminal) {
   return end;
 }
 
-}  // namespace screen_test
+}  // namespace drillpdif::test

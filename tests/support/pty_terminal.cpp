@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace screen_test {
+namespace drillpdif::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -64,44 +64,7 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-ProcessEnd endFromStatus(int status) {
-  ProcessEnd end;
-  end.ended = true;
-  end.exited = WIFEXITED(status);
-  end.exitCode = end.exited ? WEXITSTATUS(status) : 0;
-  end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  return end;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> list;
-  for (std::string& text : texts)
-    list.push_back(text.data());
-  list.push_back(nullptr);
-  return list;
-}
-
-// In the child, between fork and exec: only async-signal-safe calls, then _exit on failure.
-[[noreturn]] void execChild(const ProgramLaunch& launch, char* const* argv, char* const* envp) {
-  if (::chdir(launch.workingDirectory.c_str()) != 0)
-    _exit(126);
-  ::execve(launch.program.c_str(), argv, envp);
-  _exit(127);
-}
-
 }  // namespace
-
-std::ostream& operator<<(std::ostream& out, const CursorPosition& position) {
-  return out << "(row " << position.row << ", column " << position.column << ")";
-}
-
-std::string ProcessEnd::describe() const {
-  if (!ended)
-    return "still running";
-  if (exited)
-    return "exited with status " + std::to_string(exitCode);
-  return "killed by signal " + std::to_string(signal);
-}
 
 VirtualScreen::VirtualScreen() {
   terminal_ = vterm_new(kScreenRows, kScreenColumns);
@@ -190,11 +153,7 @@ PtyTerminal::PtyTerminal(const ProgramLaunch& launch) {
   modesAtStart_ = terminalModes();
   screen_.onReply([this](std::string_view reply) { writeAll(master_, reply); });
 
-  std::vector<std::string> arguments{launch.program};
-  arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
-  std::vector<std::string> environment = launch.environment;
-  std::vector<char*> argv = pointers(arguments);
-  std::vector<char*> envp = pointers(environment);
+  const PreparedLaunch prepared(launch);
   int childSlave = ::dup(slave_);
   if (childSlave < 0)
     failSystemCall("dup");
@@ -204,7 +163,7 @@ PtyTerminal::PtyTerminal(const ProgramLaunch& launch) {
   if (pid_ == 0) {
     if (::login_tty(childSlave) != 0)
       _exit(125);
-    execChild(launch, argv.data(), envp.data());
+    prepared.execInChild();
   }
   ::close(childSlave);
 }
@@ -334,73 +293,4 @@ std::string PtyTerminal::unreadInput() {
   return input;
 }
 
-PipedRun runThroughPipes(const ProgramLaunch& launch, std::string_view input,
-                         std::chrono::milliseconds deadline) {
-  int toChild[2];
-  int fromChild[2];
-  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
-    failSystemCall("pipe2");
-  }
-  std::vector<std::string> arguments{launch.program};
-  arguments.insert(arguments.end(), launch.arguments.begin(), launch.arguments.end());
-  std::vector<std::string> environment = launch.environment;
-  std::vector<char*> argv = pointers(arguments);
-  std::vector<char*> envp = pointers(environment);
-  pid_t pid = ::fork();
-  if (pid < 0)
-    failSystemCall("fork");
-  if (pid == 0) {
-    ::setsid();  // no controlling terminal: the console is the pipes and nothing else
-    ::dup2(toChild[0], 0);
-    ::dup2(fromChild[1], 1);
-    ::dup2(fromChild[1], 2);
-    execChild(launch, argv.data(), envp.data());
-  }
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  // The answers fit in the pipe's buffer; closing the write end is the end of console input.
-  ::signal(SIGPIPE, SIG_IGN);
-  (void)::write(toChild[1], input.data(), input.size());
-  ::close(toChild[1]);
-
-  PipedRun run;
-  auto until = Clock::now() + deadline;
-  char buffer[4096];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-    if (left.count() <= 0)
-      break;
-    pollfd ready{fromChild[0], POLLIN, 0};
-    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
-      break;
-    ssize_t length = ::read(fromChild[0], buffer, sizeof buffer);
-    if (length <= 0)
-      break;
-    run.output.append(buffer, static_cast<size_t>(length));
-  }
-  ::close(fromChild[0]);
-  int status = 0;
-  auto waitUntil = Clock::now() + std::chrono::milliseconds(2000);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() >= waitUntil || Clock::now() >= until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return run;  // run.end.ended stays false: it hung
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  run.end = endFromStatus(status);
-  return run;
-}
-
-std::string withTerminalLineEnds(std::string_view output) {
-  std::string shown;
-  for (char byte : output) {
-    if (byte == '\n')
-      shown += '\r';
-    shown += byte;
-  }
-  return shown;
-}
-
-}  // namespace screen_test
+}  // namespace drillpdif::test
