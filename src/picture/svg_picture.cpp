@@ -65,6 +65,7 @@ struct Bounds {
 struct GroupCount {
   std::string key;  // the tool's layer name, or the layer
   long long circles = 0;
+  long long lines = 0;  // on a tool's layer: slots
   long long labels = 0;
   std::string radius;  // of its first circle
   bool radiusVaries = false;
@@ -278,13 +279,12 @@ void enterGroup(PictureState& state, std::string_view key) {
   }
   put(state, "\" fill=\"");
   put(state, colour);
-  // Only the drill table and other layers draw lines; hole circles are filled, not outlined.
-  if (!isToolKey(key)) {
-    put(state, "\" stroke=\"");
-    put(state, colour);
-    put(state, "\" stroke-width=\"");
-    putDecimal(state, numberIn(state.lineWidth).value_or(0));
-  }
+  // Lines take the PDIF line width: the drill table's rules, and a slot's line on its tool's
+  // layer. Circles drawn at width 0 stay unoutlined, since an SVG stroke of width 0 draws nothing.
+  put(state, "\" stroke=\"");
+  put(state, colour);
+  put(state, "\" stroke-width=\"");
+  putDecimal(state, numberIn(state.lineWidth).value_or(0));
   put(state, "\" font-size=\"");
   putDecimal(state, textHeight(state));
   put(state, "\" text-anchor=\"");
@@ -430,6 +430,9 @@ void drawLine(PictureState& state, std::string_view fields) {
     return;
   }
   enterGroup(state, state.layer);
+  if (isToolKey(state.layer)) {
+    ++countFor(state, state.layer).lines;
+  }
   // Width 0 is the thinnest line the target can draw, whatever the scale.
   const bool hairline = numberIn(state.lineWidth).value_or(0) <= 0;
   put(state, hairline
@@ -589,12 +592,19 @@ std::string legendText(const GroupCount& group) {
     return "layer " + group.key;
   }
   std::string text = "T" + std::string(toolNumberOf(group.key)) + ":";
+  std::vector<std::string> parts;
   if (group.circles > 0) {
-    text += group.radiusVaries ? " radii vary" : " radius " + group.radius + " mil";
-    text += ", " + plural(group.circles, "hole", "holes");
+    parts.push_back(group.radiusVaries ? "radii vary" : "radius " + group.radius + " mil");
+    parts.push_back(plural(group.circles, "circle", "circles"));
+  }
+  if (group.lines > 0) {
+    parts.push_back(plural(group.lines, "slot", "slots"));
   }
   if (group.labels > 0) {
-    text += (group.circles > 0 ? ", " : " ") + plural(group.labels, "label", "labels");
+    parts.push_back(plural(group.labels, "label", "labels"));
+  }
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    text += (index == 0 ? " " : ", ") + parts[index];
   }
   return text;
 }

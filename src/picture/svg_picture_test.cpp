@@ -36,6 +36,10 @@ constexpr std::string_view kPdif =
     "[Ls \"SOLID\"][Wd 0]\r\n"
     "[Ts 62][Tj \"CC\"][Tr 0][Tm \"N\"]\r\n"
     "{C 500 500 31}\r\n"
+    "{C 600 500 31}\r\n"
+    "[Wd 62]\r\n"
+    "{L 500 500 600 500}\r\n"
+    "[Wd 0]\r\n"
     "{C 67890T0 5 31}\r\n"
     "[Ly \"DRLTAB\"]\r\n"
     "[Ls \"SOLID\"][Wd 12]\r\n"
@@ -108,7 +112,11 @@ std::vector<Drawn> drawingOf(const tinyxml2::XMLElement* board,
                          std::string(element->GetText()) + " " + attribute(element, "x") +
                              " near " + std::to_string(y - y % 10)});
       } else {
-        drawn.push_back({key, name, attribute(element, "points")});
+        // A line's width: the group's (the PDIF width), or one pixel whatever the scale.
+        const std::string width = element->Attribute("vector-effect", "non-scaling-stroke")
+                                      ? "1 pixel"
+                                      : attribute(group, "stroke-width");
+        drawn.push_back({key, name, attribute(element, "points") + " width " + width});
       }
     }
   }
@@ -134,8 +142,10 @@ TEST(SvgPicture, DrawsEachRecordOnceInItsToolsGroupAtItsPlace) {
       {"tool 1", "use", "#r18 -1234,0"},
       {"tool 1", "text", "1 -1234 near 10"},
       {"tool 12", "use", "#r31 500,-500"},
+      {"tool 12", "use", "#r31 600,-500"},
+      {"tool 12", "polyline", "500,-500 600,-500 width 62"},
       {"layer DRLTAB", "text", "<&> 200 near 130"},
-      {"layer DRLTAB", "polyline", "0,0 0,200 2200,200 2200,0 0,0"},
+      {"layer DRLTAB", "polyline", "0,0 0,200 2200,200 2200,0 0,0 width 1 pixel"},
   };
   EXPECT_EQ(drawn, expected);
   const std::vector<std::pair<std::string, std::string>> expectedSymbols = {{"r18", "18"},
@@ -150,9 +160,9 @@ TEST(SvgPicture, DrawsEachRecordOnceInItsToolsGroupAtItsPlace) {
        text = text->NextSiblingElement("text")) {
     legend.emplace_back(text->GetText());
   }
-  const std::vector<std::string> expectedLegend = {"Tools", "T1: radius 18 mil, 2 holes, 2 labels",
-                                                   "T12: radius 31 mil, 1 hole",
-                                                   "1 record not drawn (not numbers)"};
+  const std::vector<std::string> expectedLegend = {
+      "Tools", "T1: radius 18 mil, 2 circles, 2 labels", "T12: radius 31 mil, 2 circles, 1 slot",
+      "1 record not drawn (not numbers)"};
   EXPECT_EQ(legend, expectedLegend);
 }
 
