@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "failure_of.h"
+#include "file_contents.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
 
@@ -20,9 +21,8 @@ const platform::LocalTime kSeptemberAfternoon{1998, 9, 7, 15, 5, 10.0};
 
 std::string readFixture(const std::string& name) {
   const auto path = std::filesystem::path(__FILE__).parent_path() / "testdata" / name;
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_TRUE(file) << "missing fixture " << path;
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(std::filesystem::exists(path)) << "missing fixture " << path;
+  return test::readBytes(path);
 }
 
 // The lines of a PDIF text; every line must end in CR LF.

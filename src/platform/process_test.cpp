@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 class SearchPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "drillpdif-path-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     const char* path = std::getenv("PATH");
     savedPath_ = path != nullptr ? path : "";
     ::setenv("PATH", (directory_.string() + ":" + savedPath_).c_str(), 1);
@@ -31,19 +28,16 @@ class SearchPath : public ::testing::Test {
   void TearDown() override {
     ::setenv("PATH", savedPath_.c_str(), 1);
     ::unsetenv("RECORD_FILE");
-    fs::remove_all(directory_);
   }
 
   void addProgram(const std::string& name, const std::string& script, fs::perms permissions) {
     std::ofstream(directory_ / name) << script;
     fs::permissions(directory_ / name, permissions);
   }
-  std::string record() const {
-    std::ifstream in(directory_ / "record");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string record() const { return test::readBytes(directory_ / "record"); }
 
-  fs::path directory_;
+  test::ScratchFolder folder_{"path"};
+  fs::path directory_ = folder_.path();
   std::string savedPath_;
 };
 
