@@ -46,6 +46,20 @@ void closeAfterFailure(std::optional<SvgPicture>& picture) {
   }
 }
 
+// The picture is created before the drill file is read: no picture of a drill file that is not
+// there, and none that would empty the drill file through a link.
+void checkPictureName(const std::string& inputName, std::string_view svgFileName) {
+  if (!platform::fileExists(inputName)) {
+    raiseFailure(Condition::FileNotFound);
+  }
+  const platform::FileHandle drill = platform::openForReading(inputName);
+  const bool same = platform::sameFile(drill, svgFileName);
+  platform::closeFile(drill);
+  if (same) {
+    raiseFailure(Condition::FileAlreadyOpen);
+  }
+}
+
 // The conversion of one drill file; the failure, if any, that ended it.
 std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::string& inputName,
                                          std::optional<SvgPicture>& picture) {
@@ -57,10 +71,7 @@ std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::str
   try {
     PdifSink sink;
     if (!line.svgFileName.empty()) {
-      // No picture of a drill file that is not there.
-      if (!platform::fileExists(inputName)) {
-        raiseFailure(Condition::FileNotFound);
-      }
+      checkPictureName(inputName, line.svgFileName);
       picture.emplace();
       beginSvgPicture(*picture, line.svgFileName,
                       inputName + " as drawn in " + options.outputFileName);

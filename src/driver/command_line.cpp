@@ -263,6 +263,16 @@ std::optional<std::string> wholeLineError(const CommandLine& line) {
   if (count > 1 && !line.svgFileName.empty()) {
     return oneFileOnly("--svg");
   }
+  if (!line.svgFileName.empty()) {
+    const std::string& input = line.inputFileNames.front();
+    const std::string output =
+        line.outputFileName.empty() ? defaultOutputName(input) : line.outputFileName;
+    if (line.svgFileName == input || line.svgFileName == output) {
+      return "option '--svg' names " +
+             std::string(line.svgFileName == input ? "the drill file" : "the PDIF file") + " " +
+             quoted(line.svgFileName);
+    }
+  }
   return std::nullopt;
 }
 

@@ -220,6 +220,9 @@ TEST(CommandLineRefusal, NamesTheOptionAndWhatIsWrong) {
        "option '--output' names one file, but 2 drill files are given"},
       {{"a.drl", "b.drl", "c.drl", "--svg=p.svg"},
        "option '--svg' names one file, but 3 drill files are given"},
+      {{"--svg", "a.drl", "a.drl"}, "option '--svg' names the drill file 'a.drl'"},
+      {{"--svg", "a.PDF", "a.drl"}, "option '--svg' names the PDIF file 'a.PDF'"},
+      {{"--svg=x.pdf", "-o", "x.pdf", "a.drl"}, "option '--svg' names the PDIF file 'x.pdf'"},
       {{"-q"}, "no drill file given"},
       {{"--"}, "no drill file given"},
   };

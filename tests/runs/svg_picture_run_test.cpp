@@ -285,5 +285,15 @@ TEST_F(SvgPictureRun, ARendererDrawsEachHoleInItsToolsColourWhereItIs) {
             std::make_tuple(255, 255, 255));
 }
 
+TEST_F(SvgPictureRun, APictureNameThatLeadsToTheDrillFileIsRefusedBeforeAnythingIsWritten) {
+  fs::create_symlink("BOARD.DRL", work / "board.svg");
+  const ProgramRun run = convert("example_board", "BOARD.DRL", {"--svg", "board.svg"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.errors, "drillpdif: BOARD.DRL: The output file you specified is the drill file.\n");
+  EXPECT_EQ(readBytes(work / "BOARD.DRL"),
+            readBytes(kCases / "example_board" / "given" / "BOARD.DRL"));
+  EXPECT_FALSE(fs::exists(work / "BOARD.PDF"));
+}
+
 }  // namespace
 }  // namespace drillpdif::test
