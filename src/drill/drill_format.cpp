@@ -368,8 +368,11 @@ std::string coordinatesLine(const DrillFormat& format) {
   if (format.decimal) {
     line += ", decimal points";
   } else {
-    line += " " + std::to_string(format.integerDigits) + "." +
-            std::to_string(format.decimalDigits) + ", ";
+    line += ' ';
+    line += std::to_string(format.integerDigits);
+    line += '.';
+    line += std::to_string(format.decimalDigits);
+    line += ", ";
     line += format.zeros == ZeroMode::LeadingKept ? "leading" : "trailing";
     line += " zeros kept";
     if (format.decimalPoints) {

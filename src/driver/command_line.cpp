@@ -53,7 +53,10 @@ constexpr OptionSpec kOptions[] = {
 };
 
 std::string quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string result = "'";
+  result += text;
+  result += '\'';
+  return result;
 }
 
 // An exact name, or a prefix that only one name has, as GNU programs take them.
@@ -222,7 +225,9 @@ std::optional<std::string> readShortOptions(std::string_view letters, ArgumentCu
                                             CommandLine& line) {
   for (std::size_t index = 0; index < letters.size(); ++index) {
     const OptionSpec* spec = findShortOption(letters[index]);
-    const std::string shown = "-" + std::string(1, letters[index]);
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "-" + a temporary.
+    std::string shown = "-";
+    shown += letters[index];
     if (spec == nullptr) {
       return "invalid option " + quoted(shown);
     }

@@ -44,7 +44,11 @@ std::string transcriptOfRun(const std::string& drillFile, const std::string& ans
 std::string manyTools() {
   std::string text;
   for (int tool = 1; tool <= 30; ++tool) {
-    text += "T" + std::to_string(tool) + "C0." + std::to_string(100 + tool) + "\r\nX1Y1\r\n";
+    text += 'T';
+    text += std::to_string(tool);
+    text += "C0.";
+    text += std::to_string(100 + tool);
+    text += "\r\nX1Y1\r\n";
   }
   return text;
 }
