@@ -1,6 +1,7 @@
 #include "picture/svg_picture.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -100,7 +101,9 @@ struct PictureState {
 
   std::vector<long long> radiusSymbols;
   std::vector<GroupCount> groups;
+  std::size_t lastGroup = 0;
   GroupCount otherGroups;  // past kMostGroups
+  std::string labelKey;    // kept, so that a label's group key is built without allocating
   Bounds bounds;
   long long notDrawn = 0;
 };
@@ -176,18 +179,42 @@ long long wholeMils(double value) {
   return std::llround(value);
 }
 
-std::vector<std::string_view> blankSeparated(std::string_view text) {
-  std::vector<std::string_view> fields;
+// Calls take(field) for each field between runs of blanks; stops early when take says so.
+template <typename Take>
+void forEachField(std::string_view text, Take take) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t start = text.find_first_not_of(' ', at);
     if (start == std::string_view::npos) {
-      break;
+      return;
     }
     const std::size_t end = std::min(text.find(' ', start), text.size());
-    fields.push_back(text.substr(start, end - start));
+    if (!take(text.substr(start, end - start))) {
+      return;
+    }
     at = end;
   }
+}
+
+// Exactly count fields, without building anything on the heap: records come by the million.
+template <std::size_t count>
+bool fieldsOf(std::string_view text, std::array<std::string_view, count>& fields) {
+  std::size_t found = 0;
+  forEachField(text, [&](std::string_view field) {
+    if (found < count) {
+      fields[found] = field;
+    }
+    return ++found <= count;
+  });
+  return found == count;
+}
+
+std::vector<std::string_view> blankSeparated(std::string_view text) {
+  std::vector<std::string_view> fields;
+  forEachField(text, [&](std::string_view field) {
+    fields.push_back(field);
+    return true;
+  });
   return fields;
 }
 
@@ -212,9 +239,14 @@ std::string_view colourFor(std::string_view key) {
 }
 
 GroupCount& countFor(PictureState& state, std::string_view key) {
-  for (GroupCount& group : state.groups) {
-    if (group.key == key) {
-      return group;
+  // Records of one tool come together: the group of the record before is the likely one.
+  if (state.lastGroup < state.groups.size() && state.groups[state.lastGroup].key == key) {
+    return state.groups[state.lastGroup];
+  }
+  for (std::size_t index = 0; index < state.groups.size(); ++index) {
+    if (state.groups[index].key == key) {
+      state.lastGroup = index;
+      return state.groups[index];
     }
   }
   if (state.groups.size() >= kMostGroups) {
@@ -223,6 +255,7 @@ GroupCount& countFor(PictureState& state, std::string_view key) {
   GroupCount group;
   group.key = key;
   state.groups.push_back(std::move(group));
+  state.lastGroup = state.groups.size() - 1;
   return state.groups.back();
 }
 
@@ -324,11 +357,11 @@ void readAttributes(PictureState& state, std::string_view line) {
 }
 
 void drawCircle(PictureState& state, std::string_view fields) {
-  const std::vector<std::string_view> parts = blankSeparated(fields);
+  std::array<std::string_view, 3> parts;
   std::optional<double> x;
   std::optional<double> y;
   std::optional<double> radius;
-  if (parts.size() == 3) {
+  if (fieldsOf(fields, parts)) {
     x = numberIn(parts[0]);
     y = numberIn(parts[1]);
     radius = numberIn(parts[2]);
@@ -385,8 +418,8 @@ void drawText(PictureState& state, std::string_view fields) {
     const std::size_t close = fields.find('"', 1);
     if (close != std::string_view::npos) {
       text = fields.substr(1, close - 1);
-      const std::vector<std::string_view> parts = blankSeparated(fields.substr(close + 1));
-      if (parts.size() == 2) {
+      std::array<std::string_view, 2> parts;
+      if (fieldsOf(fields.substr(close + 1), parts)) {
         x = numberIn(parts[0]);
         y = numberIn(parts[1]);
       }
@@ -397,8 +430,11 @@ void drawText(PictureState& state, std::string_view fields) {
     return;
   }
   // A tool label belongs with its tool's circles: its text is the tool number.
-  const std::string key =
-      state.layer == kLabelLayer ? std::string(kToolLayerPrefix) + std::string(text) : state.layer;
+  if (state.layer == kLabelLayer) {
+    state.labelKey.assign(kToolLayerPrefix);
+    state.labelKey.append(text);
+  }
+  const std::string& key = state.layer == kLabelLayer ? state.labelKey : state.layer;
   enterGroup(state, key);
   if (state.layer == kLabelLayer) {
     ++countFor(state, key).labels;
