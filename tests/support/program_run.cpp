@@ -34,11 +34,11 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return list;
 }
 
-// Words separated by ";", as CMake writes a list.
+// Words separated by "|", as the build joins them.
 std::vector<std::string> listWords(std::string_view list) {
   std::vector<std::string> words;
   while (!list.empty()) {
-    const std::size_t end = list.find(';');
+    const std::size_t end = list.find('|');
     if (end != 0) {
       words.emplace_back(list.substr(0, end));
     }
