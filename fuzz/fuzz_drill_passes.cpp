@@ -3,6 +3,9 @@
 // drill table and the tail. A run failure is an expected outcome; what the harness checks besides
 // "no crash" is worked out from the bytes by plain code of its own.
 //
+// Files that the plain rule reads are checked record by record against that rule; in the others
+// every coordinate that the format reader takes is checked against its digits.
+//
 // Input: an optional options line "@<mode> <origin x> <origin y> <scale> <repeat>" ended by a
 // line feed within the first 64 bytes, then the drill bytes, taken repeat times over (up to
 // 64 KiB: the hole records of short lines then pass the output buffer's end). Without it the
@@ -17,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "drill/coordinate.h"
+#include "drill/drill_format.h"
 #include "drill/drill_line.h"
 #include "drill/hole_pass.h"
 #include "drill/tool_scan.h"
@@ -188,11 +193,21 @@ void checkLines(std::string_view drill, const std::vector<std::string>& expected
   }
 }
 
-// Holes that the scan counts: lines that begin with X, and tool lines whose diameter text does.
+// Holes that the scan counts: lines that begin with X or Y, tool lines whose diameter text begins
+// with X, and the count of a repeat line R<count> of up to four digits.
 int scanHoleCount(const std::vector<std::string>& lines) {
   int holes = 0;
   for (const std::string& line : lines) {
     std::string_view text = line;
+    if (text.starts_with('R')) {
+      const std::size_t digits = text.find_first_not_of("0123456789", 1);
+      const std::size_t end = digits == std::string_view::npos ? text.size() : digits;
+      if (end - 1 <= 4) {
+        holes += end == 1 ? 0 : std::atoi(std::string(text.substr(1, end - 1)).c_str());
+      }
+      continue;
+    }
+    holes += text.starts_with('Y') ? 1 : 0;
     if (text.starts_with('T')) {
       text.remove_prefix(1);
       const std::size_t c = text.find('C');
@@ -203,6 +218,96 @@ int scanHoleCount(const std::vector<std::string>& lines) {
     holes += text.starts_with('X') ? 1 : 0;
   }
   return holes;
+}
+
+// True when the plain rule reads every hole line of a file that it reads: none begins with Y or
+// R, and every X line has a Y with text on both sides. Such a file's records are the plain
+// rule's, byte for byte.
+bool onlyPlainHoleLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    std::string_view text = line;
+    if (text.starts_with('Y') || text.starts_with('R')) {
+      return false;
+    }
+    if (text.starts_with('T')) {
+      text.remove_prefix(1);
+    }
+    if (text.starts_with('X') && text.find('Y') == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every number after an X or Y of the hole lines, read by the format that the scan found, gives
+// whole mils m cut toward zero: m <= |value| in mils < m + 1, checked by multiplying back with
+// the number's own digits, placed by the format here, rather than by the reader's division.
+void checkCoordinates(const std::vector<std::string>& lines, const DrillFormat& format) {
+  for (const std::string& line : lines) {
+    if (line.empty() || (line[0] != 'X' && line[0] != 'Y' && line[0] != 'R')) {
+      continue;
+    }
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      if (line[at] != 'X' && line[at] != 'Y') {
+        continue;
+      }
+      std::string_view text = std::string_view(line).substr(at + 1);
+      const std::string_view before = text;
+      ExactValue value = 0;
+      if (!readCoordinate(text, format, value)) {
+        continue;
+      }
+      std::string_view number = before.substr(0, before.size() - text.size());
+      const bool negative = number.starts_with('-');
+      if (number.starts_with('-') || number.starts_with('+')) {
+        number.remove_prefix(1);
+      }
+      // The digits as one whole number and how many of them are decimals.
+      std::string digits;
+      long decimals = 0;
+      const std::size_t point = number.find('.');
+      if (point != std::string_view::npos) {
+        digits = std::string(number.substr(0, point)) + std::string(number.substr(point + 1));
+        decimals = static_cast<long>(number.size() - point - 1);
+      } else if (format.zeros == ZeroMode::LeadingKept) {
+        digits = std::string(number);
+        decimals = static_cast<long>(number.size()) - format.integerDigits;
+      } else {
+        digits = std::string(number);
+        decimals = format.decimalDigits;
+      }
+      digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+      if (decimals > 12) {  // the reader cuts past twelve decimals
+        const auto cut = static_cast<std::size_t>(decimals - 12);
+        digits = digits.size() > cut ? digits.substr(0, digits.size() - cut) : "";
+        decimals = 12;
+      }
+      ExactValue whole = 0;
+      for (const char digit : digits) {
+        whole = whole * 10 + (digit - '0');
+      }
+      for (; decimals < 0; ++decimals) {
+        whole *= 10;
+      }
+      ExactValue scale = 1;
+      for (long i = 0; i < decimals; ++i) {
+        scale *= 10;
+      }
+      const long long mils = milsOf(value, format.unit);
+      const ExactValue magnitude = mils < 0 ? -ExactValue{mils} : ExactValue{mils};
+      if (mils != 0 && (mils < 0) != negative) {
+        fault("coordinate " + std::string(before.substr(0, before.size() - text.size())) +
+              " gives mils of the wrong sign");
+      }
+      // inch: mils / 1000 inch; mm: mils * 0.0254 mm = mils * 254 / 10000.
+      const ExactValue perMil = format.unit == DrillUnit::Metric ? 254 : 10;
+      const ExactValue scaled = whole * 10000;
+      if (magnitude * perMil * scale > scaled || scaled >= (magnitude + 1) * perMil * scale) {
+        fault("coordinate " + std::string(before.substr(0, before.size() - text.size())) +
+              " gives " + std::to_string(mils) + " mils");
+      }
+    }
+  }
 }
 
 // A coordinate text of a hole line: less its last character, then without leading zeros, "0"
@@ -360,7 +465,7 @@ DocumentEnd writeDocument(std::string_view drill, const FuzzOptions& options,
   DocumentEnd end = DocumentEnd::Complete;
   try {
     DrillReader reader = drillReaderForText(drill);
-    runHolePass(reader, out, options.markMode, tools, currentTool());
+    runHolePass(reader, out, options.markMode, tools, currentTool(), drillFormat());
     end = DocumentEnd::TableFailed;
     writeDrillTable(out, options.placement, tools);
     end = DocumentEnd::Complete;
@@ -402,6 +507,12 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
   expectCount(linesStartingWith(parts.head, "\"XCL"), drawsHoles(options.markMode) ? defined : 0,
               "layer list entries");
 
+  checkCoordinates(lines, drillFormat());
+  const DrillFormat& format = drillFormat();
+  if (!format.readsAsTenThousandths || format.slots || !onlyPlainHoleLines(lines)) {
+    return;  // read by the format: the coordinates are checked above, the records' shape by the
+             // whole-run cases
+  }
   const HolePassLines expected = holePassLines(lines, options.markMode, toolTable(), currentTool());
   if (expected.fails != (end == DocumentEnd::HolePassFailed)) {
     fault(expected.fails ? "hole pass took a hole line without a usable Y"
