@@ -4,7 +4,11 @@
 // serpentine drill path, and M30. Every line ends in CR LF. The same arguments always give the
 // same bytes (fixed seed, own generator, integer arithmetic only).
 //
-//   generate_drill <holes> <output file> [--tools N] [--seed N]
+// With --metric the same panel is written as the decimal metric writers write it: a format
+// comment, METRIC, tool diameters in mm, and coordinates in mm with a decimal point and their
+// trailing zeros dropped (X12.7Y-5.08).
+//
+//   generate_drill <holes> <output file> [--tools N] [--seed N] [--metric]
 
 #include <algorithm>
 #include <cstdint>
@@ -155,23 +159,48 @@ std::vector<Hole> stretchHoles(std::int64_t count, int grid, Random& random) {
   return holes;
 }
 
-std::string toolDefinition(int tool, int diameter) {
+// Ten-thousandths of an inch in mm, exactly (1 = 0.00254 mm), with a point and no trailing zeros.
+std::string millimetres(int tenThousandths) {
+  const long long hundredThousandths = static_cast<long long>(tenThousandths) * 254;
+  std::string text = std::to_string(hundredThousandths / 100000);
+  std::string fraction = std::to_string(hundredThousandths % 100000);
+  fraction.insert(0, 5 - fraction.size(), '0');
+  fraction.erase(fraction.find_last_not_of('0') + 1);
+  if (!fraction.empty()) {
+    text += "." + fraction;
+  }
+  return text;
+}
+
+std::string toolDefinition(int tool, int diameter, bool metric) {
   // Feed in inches per minute and spindle speed in thousands of rpm fall with the drill size.
   const int feed = std::max(30, 220 - diameter / 12);
   const int speed = std::max(10, 1300000 / (diameter * 100));
   char text[64];
-  std::snprintf(text, sizeof text, "T%02dC%d.%04dF%03dS%d", tool, diameter / 10000,
-                diameter % 10000, feed, speed);
+  if (metric) {
+    std::snprintf(text, sizeof text, "T%02dC%sF%03dS%d", tool, millimetres(diameter).c_str(), feed,
+                  speed);
+  } else {
+    std::snprintf(text, sizeof text, "T%02dC%d.%04dF%03dS%d", tool, diameter / 10000,
+                  diameter % 10000, feed, speed);
+  }
   return text;
 }
 
-void writeDrillFile(Writer& out, std::int64_t holes, int tools, std::uint64_t seed) {
+void writeDrillFile(Writer& out, std::int64_t holes, int tools, std::uint64_t seed, bool metric) {
   out.line("M48");
-  out.line(";DRILL FILE  PANEL 18.0 X 24.0 IN");
-  out.line("INCH,LZ");
-  out.line("FMAT,2");
+  if (metric) {
+    out.line("; DRILL FILE  PANEL 457.2 X 609.6 MM");
+    out.line("; FORMAT={-:-/ absolute / metric / decimal}");
+    out.line("FMAT,2");
+    out.line("METRIC");
+  } else {
+    out.line(";DRILL FILE  PANEL 18.0 X 24.0 IN");
+    out.line("INCH,LZ");
+    out.line("FMAT,2");
+  }
   for (int tool = 1; tool <= tools; ++tool) {
-    out.line(toolDefinition(tool, kDiameters[tool - 1]));
+    out.line(toolDefinition(tool, kDiameters[tool - 1], metric));
   }
   out.line("%");
   out.line("G05");
@@ -185,6 +214,10 @@ void writeDrillFile(Writer& out, std::int64_t holes, int tools, std::uint64_t se
     // Vias sit on a 5-mil grid, component holes on the 25-mil grid.
     const int grid = stretch.tool <= 3 ? 50 : 250;
     for (const Hole& hole : stretchHoles(stretch.holes, grid, random)) {
+      if (metric) {
+        out.line("X" + millimetres(hole.x) + "Y" + millimetres(hole.y));
+        continue;
+      }
       const int length = std::snprintf(text, sizeof text, "X%06dY%06d\r\n", hole.x, hole.y);
       out.put(text, static_cast<std::size_t>(length));
     }
@@ -193,8 +226,9 @@ void writeDrillFile(Writer& out, std::int64_t holes, int tools, std::uint64_t se
 }
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr, "usage: generate_drill <holes> <output file> [--tools %d-%d] [--seed N]\n",
-               kMinTools, kMaxTools);
+  std::fprintf(
+      stderr, "usage: generate_drill <holes> <output file> [--tools %d-%d] [--seed N] [--metric]\n",
+      kMinTools, kMaxTools);
   std::exit(2);
 }
 
@@ -208,6 +242,11 @@ int main(int argc, char** argv) {
   const char* path = argv[2];
   int tools = kDefaultTools;
   std::uint64_t seed = kDefaultSeed;
+  bool metric = false;
+  if (argc > 3 && std::strcmp(argv[argc - 1], "--metric") == 0) {
+    metric = true;
+    --argc;
+  }
   for (int i = 3; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--tools") == 0) {
       tools = std::atoi(argv[i + 1]);
@@ -227,7 +266,7 @@ int main(int argc, char** argv) {
   }
   Writer out{file, {}};
   out.buffer.reserve(1u << 20);
-  writeDrillFile(out, holes, tools, seed);
+  writeDrillFile(out, holes, tools, seed, metric);
   out.flush();
   if (std::fclose(file) != 0) {
     std::perror(path);

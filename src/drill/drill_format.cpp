@@ -272,21 +272,31 @@ void noteHoleLines(FormatClues& clues, std::span<const MarkedLine> lines) {
       const auto digitBits = static_cast<std::uint32_t>(_mm_movemask_epi8(digits));
       const auto zeroBits = static_cast<std::uint32_t>(
           _mm_movemask_epi8(_mm_cmpeq_epi8(offsets, _mm_setzero_si128())));
-      const std::uint32_t others = ~digitBits & ((1u << size) - 1);
+      const std::uint32_t lineBits = (1u << size) - 1;
+      const std::uint32_t others = ~digitBits & lineBits;
       if (others == lastOthers && size == lastSize && yAt == lastYAt &&
           (zeroBits & zeroProbe) == zeroExpected) {
         continue;
       }
-      // X, Y and any sign right after either; nothing else.
+      // X, Y, any sign right after either, and a point in either number; nothing else.
+      const auto pointBits =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) &
+          lineBits;
       const std::uint32_t letters = 1u | (1u << yAt);
-      const std::uint32_t signs = others & (letters << 1);
+      const std::uint32_t signs = others & (letters << 1) & ~pointBits;
       const std::size_t xStart = 1 + ((signs >> 1) & 1u);
       const std::size_t yStart = yAt + 1 + ((signs >> (yAt + 1)) & 1u);
       const bool signsOk = (xStart == 1 || line[1] == '-' || line[1] == '+') &&
                            (yStart == yAt + 1 || line[yAt + 1] == '-' || line[yAt + 1] == '+');
-      if (others == (letters | signs) && signsOk && yAt > xStart && size > yStart) {
-        noteNumber(clues.numbers, static_cast<int>(yAt - xStart), line[xStart], false);
-        noteNumber(clues.numbers, static_cast<int>(size - yStart), line[yStart], false);
+      const std::uint32_t xPoint = pointBits & ((1u << yAt) - 1);
+      const std::uint32_t yPoint = pointBits & ~((1u << yAt) - 1);
+      const bool onePointEach = (xPoint & (xPoint - 1)) == 0 && (yPoint & (yPoint - 1)) == 0;
+      if (others == (letters | signs | pointBits) && signsOk && onePointEach && yAt > xStart &&
+          size > yStart) {
+        const int xDigits = static_cast<int>(yAt - xStart) - (xPoint != 0 ? 1 : 0);
+        const int yDigits = static_cast<int>(size - yStart) - (yPoint != 0 ? 1 : 0);
+        noteNumber(clues.numbers, xDigits, line[xStart], xPoint != 0);
+        noteNumber(clues.numbers, yDigits, line[yStart], yPoint != 0);
         // A line with a sign is checked whole each time: another byte may stand in its place.
         lastOthers = signs == 0 ? others : ~0u;
         lastSize = size;

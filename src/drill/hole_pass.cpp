@@ -1,6 +1,7 @@
 #include "drill/hole_pass.h"
 
 #include <array>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -30,16 +31,26 @@ struct ToolRecords {
 // block, and its exact value when its text reads as a number (a text copied by the plain rule
 // need not).
 struct Axis {
-  std::string text = std::string("0") + std::string(kCoordinateBlockSize, '\0');
+  static constexpr std::size_t kRoom = 32;
+  std::array<char, kRoom + kCoordinateBlockSize> shortText{'0'};
+  std::string longText;  // a text beyond kRoom, then room of its own
   std::size_t size = 1;
   ExactValue value = 0;
   bool known = true;
 
-  CoordinateBlock block() const { return {text.data(), size}; }
-  std::string_view view() const { return {text.data(), size}; }
+  const char* data() const { return size <= kRoom ? shortText.data() : longText.data(); }
+  CoordinateBlock block() const { return {data(), size}; }
+  std::string_view view() const { return {data(), size}; }
+  // from has kCoordinateBlockSize readable bytes from its start, as a piece of a drill line.
   void assign(std::string_view from) {
-    text.assign(from).append(kCoordinateBlockSize, '\0');
     size = from.size();
+    if (size <= kCoordinateBlockSize) {
+      std::memcpy(shortText.data(), from.data(), kCoordinateBlockSize);
+    } else if (size <= kRoom) {
+      std::memcpy(shortText.data(), from.data(), size);
+    } else {
+      longText.assign(from).append(kCoordinateBlockSize, '\0');
+    }
   }
 };
 
@@ -145,7 +156,7 @@ std::string_view plainText(std::string_view raw) {
   while (!raw.empty() && raw.front() == '0') {
     raw.remove_prefix(1);
   }
-  return raw.empty() ? std::string_view("0") : raw;
+  return raw.empty() ? std::string_view(kZeroCoordinate.data(), 1) : raw;
 }
 
 // True when text is [sign] digits whose value is mils.
@@ -171,20 +182,26 @@ bool readsAs(std::string_view text, long long mils) {
 // text wherever it gives the same whole mils, so that files the plain rule reads convert as they
 // always have; otherwise they hold the mils as a whole number. A letter without a number raises
 // IllegalFunctionCall, as a hole line without a usable "Y" does.
-void readAxis(std::string_view& rest, const DrillFormat& format, Axis& axis) {
-  const std::string_view before = rest;
-  if (!readCoordinate(rest, format, axis.value)) {
-    raiseFailure(Condition::IllegalFunctionCall);
-  }
+void setAxis(Axis& axis, std::string_view raw, ExactValue value, const DrillFormat& format) {
+  axis.value = value;
   axis.known = true;
-  const long long mils = milsOf(axis.value, format.unit);
-  const std::string_view plain = plainText(before.substr(0, before.size() - rest.size()));
+  const long long mils = milsOf(value, format.unit);
+  const std::string_view plain = plainText(raw);
   if (readsAs(plain, mils)) {
     axis.assign(plain);
-  } else {
-    char text[24];
-    axis.assign(std::string_view(text, wholeNumberText(mils, text)));
+    return;
   }
+  char text[24 + kCoordinateBlockSize];
+  axis.assign(std::string_view(text, wholeNumberText(mils, text)));
+}
+
+void readAxis(std::string_view& rest, const DrillFormat& format, Axis& axis) {
+  const std::string_view before = rest;
+  ExactValue value = 0;
+  if (!readCoordinate(rest, format, value)) {
+    raiseFailure(Condition::IllegalFunctionCall);
+  }
+  setAxis(axis, before.substr(0, before.size() - rest.size()), value, format);
 }
 
 // X and Y, either or both, in that order or the other; a missing one stays as in point.
@@ -205,7 +222,7 @@ void readPoint(std::string_view& rest, const DrillFormat& format, Point& point) 
 
 // Blanks may end a line; anything else that is left cannot be read.
 void expectLineEnd(std::string_view rest) {
-  if (rest.find_first_not_of(" \t") != std::string_view::npos) {
+  if (!rest.empty() && rest.find_first_not_of(" \t") != std::string_view::npos) {
     raiseFailure(Condition::IllegalFunctionCall);
   }
 }
@@ -242,7 +259,9 @@ void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, c
   long long count = 0;
   std::size_t digits = 0;
   while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
-    count = count * 10 + (rest.front() - '0');
+    if (digits < 4) {
+      count = count * 10 + (rest.front() - '0');  // a longer count fails below
+    }
     rest.remove_prefix(1);
     ++digits;
   }
@@ -258,7 +277,7 @@ void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, c
   for (long long i = 0; i < count; ++i) {
     for (auto [axis, by] : {std::pair{&last.x, &step.x}, std::pair{&last.y, &step.y}}) {
       axis->value += by->value;
-      char text[24];
+      char text[24 + kCoordinateBlockSize];
       axis->assign(std::string_view(text, wholeNumberText(milsOf(axis->value, format.unit), text)));
     }
     writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
@@ -283,6 +302,30 @@ void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, c
   }
   expectLineEnd(rest);
   writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
+}
+
+// The usual formatted hole line, X<number>Y<number> with the Y where yAt says, read without
+// the general parse of its fields; false leaves the line to writeFormattedHole, and last as it
+// was.
+bool writeUsualHole(PdifOutput& out, const ToolRecords& records, std::string_view line,
+                    std::size_t yAt, const DrillFormat& format, Point& last) {
+  if (yAt == std::string_view::npos || yAt < 2 || yAt + 1 == line.size()) {
+    return false;
+  }
+  std::string_view x = line.substr(1, yAt - 1);
+  std::string_view y = line.substr(yAt + 1);
+  const std::string_view rawX = x;
+  const std::string_view rawY = y;
+  ExactValue xValue = 0;
+  ExactValue yValue = 0;
+  if (!readCoordinate(x, format, xValue) || !x.empty() || !readCoordinate(y, format, yValue) ||
+      !y.empty()) {
+    return false;
+  }
+  setAxis(last.x, rawX, xValue, format);
+  setAxis(last.y, rawY, yValue, format);
+  writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
+  return true;
 }
 
 // The hole that a plain-rule line wrote, so that a line after it can take an axis from it.
@@ -336,7 +379,9 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
       const std::size_t count = reader.readDrillLines('X', 'Y', holeLines);
       if (!plain) {
         for (std::size_t i = 0; i < count; ++i) {
-          writeFormattedHole(out, markMode, records, holeLines[i].text, format, last);
+          if (!writeUsualHole(out, records, holeLines[i].text, holeLines[i].markAt, format, last)) {
+            writeFormattedHole(out, markMode, records, holeLines[i].text, format, last);
+          }
         }
         continue;
       }

@@ -182,7 +182,8 @@ TEST_F(HolePass, ReadsEachDialectByTheFormatTheScanFound) {
 
 TEST_F(HolePass, AFormattedHoleLineThatCannotBeReadFails) {
   for (const std::string_view badLine :
-       {"X25400Y1270T02"sv, "X25400Y"sv, "X25400Y1270G85"sv, "R2X1Y"sv, "R12345X1"sv}) {
+       {"X25400Y1270T02"sv, "X25400Y"sv, "X25400Y1270G85"sv, "R2X1Y"sv, "R12345X1"sv,
+        "R0311111111111111111111111111111X012700"sv}) {
     const std::string drillText = "METRIC,TZ\r\nT01C1.27\r\n" + std::string(badLine) + "\r\n";
     try {
       holeRecords(drillText, MarkMode::Holes);
