@@ -30,8 +30,15 @@ constexpr std::array<std::string_view, 7> kPrompts = {
 };
 
 // Input files that the name cases below resolve to, created in the test's working directory.
+// On Linux a name with backslashes is one file in the current directory; on Windows its parts are
+// folders of drive C, so the rows that use such names are Linux's alone.
 constexpr std::string_view kDrillFiles[] = {
-    "BOARD.DRL", "X.DRL", ".DRL", "DRL.DRL", "C:\\PCB.DRL", "C:\\PCB.V2\\BOARD.DRL", "A.B.DRL",
+    "BOARD.DRL",   "X.DRL",
+    ".DRL",        "DRL.DRL",
+    "A.B.DRL",
+#ifndef _WIN32
+    "C:\\PCB.DRL", "C:\\PCB.V2\\BOARD.DRL",
+#endif
 };
 
 // The seven answers, one per question; an answer may hold several lines (refused attempts first).
@@ -148,8 +155,10 @@ TEST_F(OptionDialog, InputNameGetsTheDrlExtensionAfterItsFirstFullStop) {
       {"two extensions", "x.drl.bak", "X.DRL", "X.PDF"},
       {"empty answer", "", ".DRL", ".PDF"},
       {"three letters are never the extension", "drl", "DRL.DRL", "DRL.PDF"},
+#ifndef _WIN32
       {"full stop in a directory part", "C:\\PCB.V2\\BOARD", "C:\\PCB.DRL", "C:\\PCB.PDF"},
       {"full name stands", "C:\\PCB.V2\\BOARD.DRL", "C:\\PCB.V2\\BOARD.DRL", "C:\\PCB.PDF"},
+#endif
       {"several full stops", "a.b.drl", "A.B.DRL", "A.PDF"},
       {"blanks and quotes", "  \"board\"  ", "BOARD.DRL", "BOARD.PDF"},
       {"two fields then one", "board,x\nboard", "BOARD.DRL", "BOARD.PDF"},

@@ -1,8 +1,8 @@
 #include "scratch_folder.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -12,12 +12,21 @@ namespace drillpdif::test {
 namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder(std::string_view label) {
-  std::string pattern =
-      (fs::temp_directory_path() / ("drillpdif-" + std::string(label) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed for " + pattern);
+  // A new folder under a name not taken yet, as mkdtemp makes it; Windows has no mkdtemp.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", random());
+    const fs::path candidate =
+        fs::temp_directory_path() / ("drillpdif-" + std::string(label) + "-" + suffix);
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      fs::permissions(candidate, fs::perms::owner_all, error);
+      path_ = fs::canonical(candidate);
+      return;
+    }
   }
-  path_ = fs::canonical(pattern);
+  throw std::runtime_error("no scratch folder could be made for " + std::string(label));
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -1,0 +1,21 @@
+# Tests of the Windows program (build/windows, cross-built): the unit tests run under wine
+# through CMAKE_CROSSCOMPILING_EMULATOR, and the Linux build's whole-run test program converts
+# each case folder with drillpdif.exe under wine.
+
+# The stand-in converter, a Windows program.
+add_executable(pdifin_stand_in tests/windows/pdifin_stand_in.cpp)
+target_compile_definitions(unit_tests PRIVATE PDIFIN_STAND_IN="$<TARGET_FILE:pdifin_stand_in>")
+add_dependencies(unit_tests pdifin_stand_in)
+
+# The Linux build whose test programs start drillpdif.exe (tools/test-all builds it first).
+set(DRILLPDIF_LINUX_TESTS "${PROJECT_SOURCE_DIR}/build/dev" CACHE PATH
+    "Linux build directory whose whole-run and screen test programs run the Windows program")
+set(windows_program_environment
+    "DRILLPDIF_TEST_LAUNCHER=wine"
+    "DRILLPDIF_TEST_PROGRAM=$<TARGET_FILE:drillpdif>"
+    "DRILLPDIF_TEST_STAND_IN=$<TARGET_FILE:pdifin_stand_in>")
+add_test(NAME WindowsProgram.WholeRuns
+         COMMAND ${DRILLPDIF_LINUX_TESTS}/tests/runs/whole_run_tests
+                 --gtest_filter=Cases/WholeRun.*)
+set_tests_properties(WindowsProgram.WholeRuns PROPERTIES
+  ENVIRONMENT "${windows_program_environment}" TIMEOUT 600)
