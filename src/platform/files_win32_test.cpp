@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
 #include "failure_of.h"
 #include "file_contents.h"
+#include "platform/files.h"
 #include "platform/hooks.h"
 #include "scratch_folder.h"
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,13 +58,20 @@ void writeInChild(const char* text) {
 }  // namespace
 
 std::string programPath() {
-  return DRILLPDIF_PROGRAM;
+  const char* named = std::getenv("DRILLPDIF_TEST_PROGRAM");
+  return named != nullptr && *named != '\0' ? named : DRILLPDIF_PROGRAM;
 }
 
 std::vector<std::string> programCommand() {
-  std::vector<std::string> command = listWords(DRILLPDIF_PROGRAM_PREFIX);
+  const char* launcher = std::getenv("DRILLPDIF_TEST_LAUNCHER");
+  std::vector<std::string> command =
+      listWords(launcher != nullptr ? launcher : DRILLPDIF_PROGRAM_PREFIX);
   command.push_back(programPath());
   return command;
+}
+
+bool programIsForWindows() {
+  return programPath().ends_with(".exe");
 }
 
 std::vector<std::string> programEnvironment(const std::string& searchPath,
@@ -94,8 +102,42 @@ std::vector<std::string> launchArguments(const ProgramLaunch& launch) {
   return arguments;
 }
 
+// Wine finds programs through WINEPATH, not PATH, and keeps its own settings in WINE variables;
+// file times stay true under faketime, since wine takes a changed time of its own files for a
+// prefix to update.
+void addWineSettings(std::vector<std::string>& environment) {
+  for (const char* name : {"WINEPREFIX", "WINEDEBUG", "WINESERVER", "WINELOADER"}) {
+    if (const char* value = std::getenv(name)) {
+      environment.push_back(std::string(name) + "=" + value);
+    }
+  }
+  // The runs have a HOME of their own: without a prefix named, wine would make one in each.
+  const char* home = std::getenv("HOME");
+  if (std::getenv("WINEPREFIX") == nullptr && home != nullptr) {
+    environment.push_back("WINEPREFIX=" + std::string(home) + "/.wine");
+  }
+  environment.push_back("NO_FAKE_STAT=1");
+  for (const std::string& entry : std::vector<std::string>(environment)) {
+    if (entry.starts_with("PATH=")) {
+      std::string windowsPath;
+      std::string_view folders = std::string_view(entry).substr(5);
+      while (!folders.empty()) {
+        const std::size_t end = std::min(folders.find(':'), folders.size());
+        std::string folder = "Z:" + std::string(folders.substr(0, end));
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        windowsPath += (windowsPath.empty() ? "" : ";") + folder;
+        folders.remove_prefix(std::min(end + 1, folders.size()));
+      }
+      environment.push_back("WINEPATH=" + windowsPath);
+    }
+  }
+}
+
 std::vector<std::string> launchEnvironment(const ProgramLaunch& launch) {
   std::vector<std::string> environment = launch.environment;
+  if (programIsForWindows()) {
+    addWineSettings(environment);
+  }
   if (launch.fixedClock.empty()) {
     return environment;
   }

@@ -19,6 +19,10 @@ inline constexpr std::chrono::milliseconds kDeadline{10000};
 std::vector<std::string> programCommand();
 // The built program's path alone, for a test that starts it through a script of its own.
 std::string programPath();
+// DRILLPDIF_TEST_PROGRAM in the test's environment names another program to test, started
+// through the ";"-separated words of DRILLPDIF_TEST_LAUNCHER: the Windows program's runs start
+// "wine drillpdif.exe" so, and get the wine settings and WINEPATH (from PATH) besides.
+bool programIsForWindows();
 
 struct ProgramLaunch {
   std::vector<std::string> command = programCommand();
