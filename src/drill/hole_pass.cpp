@@ -342,20 +342,22 @@ bool writeUsualHole(PdifOutput& out, const ToolRecords& records, std::string_vie
 
 // The last plain-rule hole line, kept past the run of lines it came in.
 struct PlainHole {
-  std::string line;
+  std::string line;  // the line, then room, so that its coordinates copy as blocks
+  std::size_t size = 0;
   std::size_t yAt = 0;
   bool pending = false;  // not yet taken into the last point
 };
 
 [[gnu::noinline]] void takePlainHole(PlainHole& plain, Point& last, const DrillFormat& format) {
   if (plain.pending) {
-    rememberPlainHole(last, plain.line, plain.yAt, format);
+    rememberPlainHole(last, std::string_view(plain.line.data(), plain.size), plain.yAt, format);
     plain.pending = false;
   }
 }
 
 [[gnu::noinline]] void keepPlainHole(PlainHole& plain, std::string_view line, std::size_t yAt) {
-  plain.line.assign(line);
+  plain.line.assign(line).append(kCoordinateBlockSize, '\0');
+  plain.size = line.size();
   plain.yAt = yAt;
   plain.pending = true;
 }
