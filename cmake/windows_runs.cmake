@@ -1,6 +1,12 @@
 # Tests of the Windows program (build/windows, cross-built): the unit tests run under wine
-# through CMAKE_CROSSCOMPILING_EMULATOR, and the Linux build's whole-run test program converts
-# each case folder with drillpdif.exe under wine.
+# through CMAKE_CROSSCOMPILING_EMULATOR, the Linux build's whole-run test program converts each
+# case folder with drillpdif.exe under wine, and its screens are read on a tmux console.
+find_program(WINE_PROGRAM wine)
+find_program(TMUX_PROGRAM tmux)
+if(NOT WINE_PROGRAM OR NOT TMUX_PROGRAM)
+  message(FATAL_ERROR "The Windows tests run under wine and read screens through tmux: "
+                      "apt-get install wine wine64 tmux")
+endif()
 
 # The stand-in converter, a Windows program.
 add_executable(pdifin_stand_in tests/windows/pdifin_stand_in.cpp)
@@ -11,7 +17,7 @@ add_dependencies(unit_tests pdifin_stand_in)
 set(DRILLPDIF_LINUX_TESTS "${PROJECT_SOURCE_DIR}/build/dev" CACHE PATH
     "Linux build directory whose whole-run and screen test programs run the Windows program")
 set(windows_program_environment
-    "DRILLPDIF_TEST_LAUNCHER=wine"
+    "DRILLPDIF_TEST_LAUNCHER=${WINE_PROGRAM}"
     "DRILLPDIF_TEST_PROGRAM=$<TARGET_FILE:drillpdif>"
     "DRILLPDIF_TEST_STAND_IN=$<TARGET_FILE:pdifin_stand_in>")
 add_test(NAME WindowsProgram.WholeRuns
@@ -19,3 +25,11 @@ add_test(NAME WindowsProgram.WholeRuns
                  --gtest_filter=Cases/WholeRun.*)
 set_tests_properties(WindowsProgram.WholeRuns PROPERTIES
   ENVIRONMENT "${windows_program_environment}" TIMEOUT 600)
+
+foreach(scenario banner defaults refusal missing-file stop-report)
+  add_test(NAME WindowsProgram.Screen.${scenario}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/windows/console_screens ${scenario})
+  set_tests_properties(WindowsProgram.Screen.${scenario} PROPERTIES
+    ENVIRONMENT "${windows_program_environment};SCREEN_FIXTURES=${PROJECT_SOURCE_DIR}/tests/screen/fixtures;PROGRAM_VERSION=${PROJECT_VERSION}"
+    TIMEOUT 120)
+endforeach()
