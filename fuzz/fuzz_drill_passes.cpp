@@ -48,6 +48,9 @@ struct FuzzOptions {
   std::size_t repeat = 1;  // the drill bytes this many times over, for outputs beyond one buffer
 };
 
+// The most holes whose records are written to memory and compared.
+constexpr float kMostHolesWritten = 200'000;
+
 // Repeated drill bytes stop at this size.
 constexpr std::size_t kRepeatedDrillLimit = std::size_t{1} << 16;
 
@@ -499,6 +502,11 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
           std::to_string(scanHoleCount(lines)));
   }
   printToolSummary(options.markMode);
+  // Repeat lines multiply the holes (R9999 in a few bytes): the document is written to memory,
+  // so a file of more holes than this is left at the scan.
+  if (totalHoles(toolTable()) > kMostHolesWritten) {
+    return;
+  }
 
   std::string document;
   const DocumentEnd end = writeDocument(drill, options, document);

@@ -3,10 +3,6 @@
 #include <cctype>
 #include <cstdint>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace drillpdif {
 namespace {
 
@@ -248,72 +244,6 @@ void noteHoleNumbers(FormatClues& clues, std::string_view line) {
       shapes.anySlot = true;
     }
   }
-}
-
-void noteHoleLines(FormatClues& clues, std::span<const MarkedLine> lines) {
-#ifdef __SSE2__
-  // The usual hole line, X[sign]digits Y[sign]digits in 16 bytes, is told by one compare of its
-  // bytes with the digits. Most lines have the shape of the line before: the same length, the
-  // same Y, the others than digits in the same places and the same first digits 0 or not; such
-  // a line adds nothing to the shapes seen.
-  std::uint32_t lastOthers = 0;
-  std::size_t lastSize = 0;
-  std::size_t lastYAt = 0;
-  std::uint32_t zeroProbe = 0;
-  std::uint32_t zeroExpected = 0;
-  for (const MarkedLine& marked : lines) {
-    const std::string_view line = marked.text;
-    const std::size_t size = line.size();
-    const std::size_t yAt = marked.markAt;
-    if (size <= 16 && yAt != std::string_view::npos && yAt >= 2) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data()));
-      const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-      const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets);
-      const auto digitBits = static_cast<std::uint32_t>(_mm_movemask_epi8(digits));
-      const auto zeroBits = static_cast<std::uint32_t>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(offsets, _mm_setzero_si128())));
-      const std::uint32_t lineBits = (1u << size) - 1;
-      const std::uint32_t others = ~digitBits & lineBits;
-      if (others == lastOthers && size == lastSize && yAt == lastYAt &&
-          (zeroBits & zeroProbe) == zeroExpected) {
-        continue;
-      }
-      // X, Y, any sign right after either, and a point in either number; nothing else.
-      const auto pointBits =
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) &
-          lineBits;
-      const std::uint32_t letters = 1u | (1u << yAt);
-      const std::uint32_t signs = others & (letters << 1) & ~pointBits;
-      const std::size_t xStart = 1 + ((signs >> 1) & 1u);
-      const std::size_t yStart = yAt + 1 + ((signs >> (yAt + 1)) & 1u);
-      const bool signsOk = (xStart == 1 || line[1] == '-' || line[1] == '+') &&
-                           (yStart == yAt + 1 || line[yAt + 1] == '-' || line[yAt + 1] == '+');
-      const std::uint32_t xPoint = pointBits & ((1u << yAt) - 1);
-      const std::uint32_t yPoint = pointBits & ~((1u << yAt) - 1);
-      const bool onePointEach = (xPoint & (xPoint - 1)) == 0 && (yPoint & (yPoint - 1)) == 0;
-      if (others == (letters | signs | pointBits) && signsOk && onePointEach && yAt > xStart &&
-          size > yStart) {
-        const int xDigits = static_cast<int>(yAt - xStart) - (xPoint != 0 ? 1 : 0);
-        const int yDigits = static_cast<int>(size - yStart) - (yPoint != 0 ? 1 : 0);
-        noteNumber(clues.numbers, xDigits, line[xStart], xPoint != 0);
-        noteNumber(clues.numbers, yDigits, line[yStart], yPoint != 0);
-        // A line with a sign is checked whole each time: another byte may stand in its place.
-        lastOthers = signs == 0 ? others : ~0u;
-        lastSize = size;
-        lastYAt = yAt;
-        zeroProbe = (1u << xStart) | (1u << yStart);
-        zeroExpected = zeroBits & zeroProbe;
-        continue;
-      }
-    }
-    lastOthers = ~0u;
-    noteHoleNumbers(clues, line);
-  }
-#else
-  for (const MarkedLine& line : lines) {
-    noteHoleNumbers(clues, line.text);
-  }
-#endif
 }
 
 DrillFormat formatFromClues(const FormatClues& clues) {

@@ -3,11 +3,8 @@
 // reads every coordinate by the format made from that.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
-
-#include "drill/drill_line.h"
 
 namespace drillpdif {
 
@@ -73,8 +70,6 @@ struct FormatClues {
 void noteFormatLine(FormatClues& clues, std::string_view line);
 // The numbers after each X and Y of a hole, repeat or slot line, and whether it holds G85.
 void noteHoleNumbers(FormatClues& clues, std::string_view line);
-// The same for lines that begin with X, each with where its first Y lies.
-void noteHoleLines(FormatClues& clues, std::span<const MarkedLine> lines);
 // The format from the clues: stated parts first, then the guesses, then the usual defaults.
 DrillFormat formatFromClues(const FormatClues& clues);
 // The console line that says how coordinates are read, as "Coordinates: metric 3.3, trailing

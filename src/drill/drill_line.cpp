@@ -287,6 +287,84 @@ void DrillReader::skipDrillLine() {
   takeLine();
 }
 
+#ifdef __SSE2__
+// The shape of a line of at most 16 bytes, taken over the 16 bytes from its start: the bytes
+// other than digits where they stand, and 0xFF where a 0 follows one of them, zero elsewhere;
+// none when a "G" stands there. The bytes past the line (its line end, the next line, padding)
+// only make two shapes differ where the lines alone would not, which costs a look, never a
+// line missed.
+[[gnu::always_inline]] inline bool lineShape(PaddedLine line, __m128i& shape) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.text().data()));
+  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets);
+  const __m128i zeroAfter =
+      _mm_andnot_si128(_mm_slli_si128(digits, 1), _mm_cmpeq_epi8(offsets, _mm_setzero_si128()));
+  shape = _mm_or_si128(_mm_andnot_si128(digits, bytes), zeroAfter);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('G'))) == 0;
+}
+#endif
+
+std::size_t DrillReader::takeDrillLines(char first, void (*see)(void* context, PaddedLine line),
+                                        void* context) {
+  std::size_t count = 0;
+#ifdef __SSE2__
+  __m128i lastShape = _mm_setzero_si128();
+  std::size_t lastSize = 0;  // no line has the empty shape: the first byte is no digit
+  // Whether the line's shape is that of the line before; keeps it for the next.
+  const auto repeatsShape = [&](PaddedLine line) {
+    __m128i shape;
+    if (line.size() > 16 || !lineShape(line, shape)) {
+      lastSize = 0;
+      return false;
+    }
+    const bool same =
+        line.size() == lastSize && _mm_movemask_epi8(_mm_cmpeq_epi8(shape, lastShape)) == 0xFFFF;
+    lastShape = shape;
+    lastSize = line.size();
+    return same;
+  };
+#endif
+  while (!atEnd() && lineStart() == first) {
+    ++count;
+#ifdef __SSE2__
+    // The usual short line, ended by CR LF or LF within the 16 bytes from its start, is taken
+    // from one load; any other goes the general way.
+    if (filled_ - next_ >= 16) {
+      const char* begin = block_.get() + next_;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+      const __m128i highestStop = _mm_set1_epi8(kEndOfFileByte);
+      const auto low = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestStop), bytes)));
+      if (low != 0) {
+        const auto size = static_cast<std::size_t>(std::countr_zero(low));
+        const char stop = begin[size];
+        const bool lineFeed = stop == '\n';
+        if (lineFeed || (stop == '\r' && size + 1 < 16 && begin[size + 1] == '\n')) {
+          next_ += size + (lineFeed ? 1 : 2);
+          const PaddedLine line(std::string_view(begin, size));
+          if (!repeatsShape(line)) {
+            see(context, line);
+          }
+          continue;
+        }
+      }
+    }
+#endif
+    PaddedLine line;
+    std::size_t markAt = 0;
+    if (!takeLineInBlock(kNoMark, line, markAt)) {
+      line = gatherLine();
+    }
+#ifdef __SSE2__
+    if (repeatsShape(line)) {
+      continue;
+    }
+#endif
+    see(context, line);
+  }
+  return count;
+}
+
 std::size_t DrillReader::skipDrillLines(char counted, char until) {
   // One loop for a run of lines: most of a drill file is hole lines between a few tool lines.
   std::size_t count = 0;

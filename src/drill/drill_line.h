@@ -98,6 +98,12 @@ class DrillReader {
   // Takes the lines before the next one that begins with until, or all that are left, as
   // skipDrillLine would; returns how many of them begin with counted.
   std::size_t skipDrillLines(char counted, char until);
+  // Takes a run of lines that begin with first (not NUL or 26), as readDrillLine would, and hands
+  // each to see(context, line), but for a line of at most 16 bytes that repeats the shape of the
+  // line before it: the same length, the same bytes other than digits in the same places, the
+  // same digits 0 or not right after them, and no "G". Returns how many lines it took.
+  std::size_t takeDrillLines(char first, void (*see)(void* context, PaddedLine line),
+                             void* context);
 
   // The file read, not attached when the reader serves a text; the caller closes it.
   platform::FileHandle file() const { return file_; }

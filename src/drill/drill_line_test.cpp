@@ -202,6 +202,65 @@ TEST(ReadDrillLine, RunsOfLinesMatchLineByLineReading) {
   }
 }
 
+// A run of hole lines for the tool scan: every line counted and the run ended where the lines
+// begin otherwise, as line-by-line reading takes them; a line is passed over only when it has
+// the shape of the line before it (the bytes other than digits, where they stand, and whether a
+// 0 follows each), so that nothing a new shape shows is missed.
+TEST(TakeDrillLines, HandsOnEveryLineOfANewShapeAndCountsThemAll) {
+  struct RunCase {
+    const char* label;
+    std::string_view text;
+    std::size_t count;
+    Lines newShapes;  // the lines that must be seen
+    // Only these are seen when every line ends in CR LF in one block; otherwise the bytes past a
+    // line may make a shape differ, and a line more is seen.
+    bool onlyThese;
+  };
+  const RunCase cases[] = {
+      {"CR LF",
+       "X012345Y067890\r\nX022345Y067891\r\nX102345Y067890\r\nX1.2345Y067890\r\n"
+       "X012345Y067890G85X1Y1\r\nX012345Y067890G85\r\nX1Y2G86X3Y4\r\nX1Y2G85X3Y4\r\nT1\r\n"
+       "X1Y1\r\n"sv,
+       8,
+       {"X012345Y067890", "X102345Y067890", "X1.2345Y067890", "X012345Y067890G85X1Y1",
+        "X012345Y067890G85", "X1Y2G86X3Y4", "X1Y2G85X3Y4"},
+       true},
+      {"LF, CR alone, a NUL",
+       "X012345Y067890\nX012345Y06789\rX012345Y06789\rX0\0"
+       "12345Y067890\nX012345Y067890\nM30\n"sv,
+       5,
+       {"X012345Y067890", "X012345Y06789"},
+       false},
+      {"a sign in place of a digit",
+       "X012345Y067890\r\nX-12345Y067890\r\nX+12345Y067890\r\n"sv,
+       3,
+       {"X012345Y067890", "X-12345Y067890", "X+12345Y067890"},
+       true},
+  };
+  for (const auto& testCase : cases) {
+    for (const std::size_t blockSize : {std::size_t{3}, std::size_t{17}, kDrillBlockSize}) {
+      SCOPED_TRACE(std::string(testCase.label) + ", blocks of " + std::to_string(blockSize));
+      DrillReader reader = drillReaderForText(testCase.text, blockSize);
+      Lines seen;
+      const auto see = [](void* context, PaddedLine line) {
+        static_cast<Lines*>(context)->emplace_back(line);
+      };
+      EXPECT_EQ(reader.takeDrillLines('X', see, &seen), testCase.count);
+      for (const std::string& line : testCase.newShapes) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), line), seen.end()) << line;
+      }
+      if (blockSize == kDrillBlockSize && testCase.onlyThese) {
+        EXPECT_EQ(seen, testCase.newShapes);
+      }
+      // The run ends before the first line that does not begin with X.
+      DrillReader byLines = drillReaderForText(testCase.text, blockSize);
+      Lines all = readAllLines(byLines);
+      EXPECT_EQ(readAllLines(reader),
+                Lines(all.begin() + static_cast<std::ptrdiff_t>(testCase.count), all.end()));
+    }
+  }
+}
+
 // Skipped lines are taken exactly as read ones, so the lines between them come out the same.
 TEST(ReadDrillLine, SkippedLinesLeaveTheOthersAsTheyWere) {
   for (const auto& testCase : kLineCases) {

@@ -135,8 +135,9 @@ void settleDiameters() {
   }
 }
 
-// Hole lines are read in runs, for their numbers.
-constexpr std::size_t kHoleLinesAtOnce = 64;
+void noteHoleLine(void* context, PaddedLine line) {
+  noteHoleNumbers(*static_cast<FormatClues*>(context), line);
+}
 
 void printSummaryLine(std::string_view tool, std::string_view count, std::string_view diameter,
                       std::string_view radius) {
@@ -166,16 +167,15 @@ void runToolScan(std::string_view inputFileName) {
 
 void scanToolLines(DrillReader& reader) {
   int row = toolRow(currentToolNumber);
-  std::array<MarkedLine, kHoleLinesAtOnce> holeLines;
   while (!reader.atEnd()) {
     const char first = reader.lineStart();
     if (first == 'X') {
-      // Each hole counts on its own, as the stored count would; its numbers show the format.
-      const std::size_t count = reader.readDrillLines('X', 'Y', holeLines);
+      // Each hole counts on its own, as the stored count would; a line that repeats the shape of
+      // the one before it shows nothing new about the format.
+      const std::size_t count = reader.takeDrillLines('X', noteHoleLine, &clues);
       for (std::size_t i = 0; i < count; ++i) {
         countHole(tools[static_cast<std::size_t>(row)]);
       }
-      noteHoleLines(clues, std::span(holeLines.data(), count));
       continue;
     }
     const std::string_view line = reader.readDrillLine().text();
