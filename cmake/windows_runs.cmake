@@ -20,10 +20,11 @@ set(windows_program_environment
     "DRILLPDIF_TEST_LAUNCHER=${WINE_PROGRAM}"
     "DRILLPDIF_TEST_PROGRAM=$<TARGET_FILE:drillpdif>"
     "DRILLPDIF_TEST_STAND_IN=$<TARGET_FILE:pdifin_stand_in>")
-add_test(NAME WindowsProgram.WholeRuns
-         COMMAND ${DRILLPDIF_LINUX_TESTS}/tests/runs/whole_run_tests
-                 --gtest_filter=Cases/WholeRun.*)
-set_tests_properties(WindowsProgram.WholeRuns PROPERTIES
+add_test(NAME WindowsProgram.WholeRuns COMMAND ${DRILLPDIF_LINUX_TESTS}/tests/runs/whole_run_tests)
+# The console through pipes; on a pseudo-terminal the screens are read through tmux below.
+add_test(NAME WindowsProgram.PipedConsole
+         COMMAND ${DRILLPDIF_LINUX_TESTS}/tests/screen/screen_tests --gtest_filter=PipedConsole.*)
+set_tests_properties(WindowsProgram.WholeRuns WindowsProgram.PipedConsole PROPERTIES
   ENVIRONMENT "${windows_program_environment}" TIMEOUT 600)
 
 foreach(scenario banner defaults refusal missing-file stop-report)
