@@ -884,7 +884,7 @@ DIALECT_CASES = [
         "X135.2Y-85.5G85X135.2Y-83.1", "X140.Y-85.5G85X142.4Y-85.5", "T0", "M30"]),
     # A file without any header in the style of an older layout package: leading zeros present,
     # trailing zeros dropped, tools only selected.
-    ("dialect_headerless_leading_zeros", "PADS.DRL", CRLF, [
+    ("dialect_headerless_leading_zeros", "OLDPCB.DRL", CRLF, [
         "T01", "X01Y01", "X0115Y01", "X013Y01", "X0145Y012", "T02", "X0205Y0075", "X021Y0075",
         "X0215Y00825", "M30"]),
     # Tools defined only in comments, in mils and in mm, in the style of a large package that
@@ -896,7 +896,7 @@ DIALECT_CASES = [
         "%", "G90", "T01", "X001500Y001500", "X002500Y001500", "X003500Y001500",
         "X004500Y001500", "T02", "X000500Y000500", "X009500Y000500", "M30"]),
     # A metric file whose format is stated only in a comment in the style of a large package.
-    ("dialect_format_comment_mm", "MENTOR.DRL", CRLF, [
+    ("dialect_format_comment_mm", "PLANT.DRL", CRLF, [
         "; Format : 3.3 / Absolute / MM / Leading", "; Contents : Thru / Drill", "M48", "T01C0.500",
         "T02C1.100", "%", "T01", "X025400Y012700", "X027940Y012700", "T02", "X050800Y-006350",
         "M30"]),
