@@ -160,8 +160,13 @@ constexpr std::array<ExactValue, 28> kExactPowers = [] {
 }();
 
 std::uint64_t readDigitRun(const char*& at, const char* end, std::uint64_t number) {
-  for (; at != end && isDigit(*at); ++at) {
-    number = number * 10 + static_cast<std::uint64_t>(*at - '0');
+  while (at != end) {
+    const auto digit = static_cast<unsigned char>(*at - '0');
+    if (digit > 9) {
+      break;
+    }
+    number = number * 10 + digit;
+    ++at;
   }
   return number;
 }

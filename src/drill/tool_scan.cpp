@@ -82,11 +82,13 @@ void countHole(ToolRow& tool) {
 }
 
 // R<count>: how many more holes the line adds; 0 for a count that cannot be read.
-float repeatCount(std::string_view line) {
+int repeatCount(std::string_view line) {
   std::size_t digits = 1;
-  float count = 0;
+  int count = 0;
   while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
-    count = count * 10 + static_cast<float>(line[digits] - '0');
+    if (digits <= kMostRepeatDigits) {
+      count = count * 10 + (line[digits] - '0');
+    }
     ++digits;
   }
   return digits - 1 > kMostRepeatDigits ? 0 : count;
@@ -190,7 +192,10 @@ void scanToolLines(DrillReader& reader) {
       countHole(tools[static_cast<std::size_t>(row)]);
       noteHoleNumbers(clues, line);
     } else if (first == 'R') {
-      tools[static_cast<std::size_t>(row)].holeCount += repeatCount(line);
+      // Each repeated hole counts on its own, as a hole line's does.
+      for (int holes = repeatCount(line); holes > 0; --holes) {
+        countHole(tools[static_cast<std::size_t>(row)]);
+      }
       noteHoleNumbers(clues, line);
     } else {
       noteFormatLine(clues, line);
