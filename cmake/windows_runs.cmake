@@ -13,6 +13,14 @@ add_executable(pdifin_stand_in tests/windows/pdifin_stand_in.cpp)
 target_compile_definitions(unit_tests PRIVATE PDIFIN_STAND_IN="$<TARGET_FILE:pdifin_stand_in>")
 add_dependencies(unit_tests pdifin_stand_in)
 
+# The file-operation countdown in-process, on Windows' own file calls.
+add_executable(fault_countdown_tests tests/faults/fault_countdown_test.cpp)
+target_link_libraries(fault_countdown_tests PRIVATE drillpdif_test_support GTest::gtest_main)
+target_compile_definitions(fault_countdown_tests PRIVATE
+  PDIFIN_STAND_IN="$<TARGET_FILE:pdifin_stand_in>")
+add_dependencies(fault_countdown_tests pdifin_stand_in)
+gtest_discover_tests(fault_countdown_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
 # The Linux build whose test programs start drillpdif.exe (tools/test-all builds it first).
 set(DRILLPDIF_LINUX_TESTS "${PROJECT_SOURCE_DIR}/build/dev" CACHE PATH
     "Linux build directory whose whole-run and screen test programs run the Windows program")

@@ -4,7 +4,11 @@
 // names, and no file but the output file changes; the output file holds either what it held
 // before the run or the first bytes of what a run without a failure writes.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +108,26 @@ std::vector<Scenario> scenarios() {
   };
 }
 
+#ifdef _WIN32
+// The C runtime's descriptors in use; Windows has no folder that lists them.
+std::set<int> openDescriptors() {
+  std::set<int> descriptors;
+  for (int descriptor = 0; descriptor < 2048; ++descriptor) {
+    if (::_get_osfhandle(descriptor) != -1) {
+      descriptors.insert(descriptor);
+    }
+  }
+  return descriptors;
+}
+
+void closeDescriptor(int descriptor) {
+  ::_close(descriptor);
+}
+
+void setSearchPath(const std::string& path) {
+  ::_putenv_s("PATH", path.c_str());
+}
+#else
 std::set<int> openDescriptors() {
   std::set<int> descriptors;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -111,6 +135,15 @@ std::set<int> openDescriptors() {
   }
   return descriptors;
 }
+
+void closeDescriptor(int descriptor) {
+  ::close(descriptor);
+}
+
+void setSearchPath(const std::string& path) {
+  ::setenv("PATH", path.c_str(), 1);
+}
+#endif
 
 struct RunOutcome {
   bool failed = false;
@@ -148,7 +181,7 @@ RunOutcome runOnce(const fs::path& directory, const std::string& answers, int fa
   fs::current_path(startDirectory);
   for (const int descriptor : openDescriptors()) {
     if (!descriptorsBefore.contains(descriptor)) {
-      ::close(descriptor);
+      closeDescriptor(descriptor);
     }
   }
   return outcome;
@@ -207,10 +240,10 @@ class SearchPath {
     const char* path = std::getenv("PATH");
     saved_ = path == nullptr ? "" : path;
   }
-  ~SearchPath() { ::setenv("PATH", saved_.c_str(), 1); }
+  ~SearchPath() { setSearchPath(saved_); }
   SearchPath(const SearchPath&) = delete;
   SearchPath& operator=(const SearchPath&) = delete;
-  void set(const std::string& path) const { ::setenv("PATH", path.c_str(), 1); }
+  void set(const std::string& path) const { setSearchPath(path); }
 
  private:
   std::string saved_;
@@ -230,8 +263,14 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
   const SearchPath searchPath;
   if (scenario.converter) {
     // Keeps a copy of the file it is given, outside the work directory, and changes nothing.
+#ifdef _WIN32
+    fs::copy_file(PDIFIN_STAND_IN, bin.path() / "PDIFIN.exe");
+    ::_putenv_s("PDIFIN_STAND_IN", "keeps");
+    ::_putenv_s("PDIFIN_STAND_IN_COPY", (bin.path() / "given.pdf").string().c_str());
+#else
     drillpdif::test::writeStandInConverter(
         bin.path(), "/bin/cat \"$1\" > '" + (bin.path() / "given.pdf").string() + "'\n");
+#endif
     searchPath.set(bin.path().string());
   } else {
     searchPath.set("/nonexistent");

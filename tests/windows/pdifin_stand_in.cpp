@@ -1,6 +1,7 @@
 // Stand-in PDIFIN for the Windows program's runs, doing what the runs' shell stand-ins do:
-// records how it was started (PDIFIN.LOG) and keeps a copy of the file (RECEIVED.PDF), or, with
-// PDIFIN_STAND_IN=removes in its environment, removes the file it was given.
+// records how it was started (PDIFIN.LOG) and keeps a copy of the file (RECEIVED.PDF); with
+// PDIFIN_STAND_IN=removes in its environment it removes the file it was given instead, and with
+// PDIFIN_STAND_IN=keeps it only copies it to PDIFIN_STAND_IN_COPY, saying nothing.
 #include <fcntl.h>
 #include <io.h>
 
@@ -16,6 +17,13 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   const char* mode = std::getenv("PDIFIN_STAND_IN");
   const std::string given = argc > 1 ? argv[1] : "";
+  if (mode != nullptr && std::strcmp(mode, "keeps") == 0) {
+    const char* copy = std::getenv("PDIFIN_STAND_IN_COPY");
+    std::error_code ignored;
+    std::filesystem::copy_file(given, copy != nullptr ? copy : "",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+    return 0;
+  }
   if (mode != nullptr && std::strcmp(mode, "removes") == 0) {
     std::error_code ignored;
     std::filesystem::remove(given, ignored);
