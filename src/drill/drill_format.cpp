@@ -1,7 +1,6 @@
 #include "drill/drill_format.h"
 
 #include <cctype>
-#include <cstdint>
 
 namespace drillpdif {
 namespace {

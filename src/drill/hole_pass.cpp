@@ -178,10 +178,9 @@ bool readsAs(std::string_view text, long long mils) {
   return (negative ? -value : value) == mils;
 }
 
-// An axis letter's number at the front of rest, taken off it. The records keep the plain rule's
-// text wherever it gives the same whole mils, so that files the plain rule reads convert as they
-// always have; otherwise they hold the mils as a whole number. A letter without a number raises
-// IllegalFunctionCall, as a hole line without a usable "Y" does.
+// The axis of a number read as raw: the records keep the plain rule's text wherever it gives
+// the same whole mils, so that files the plain rule reads convert as they always have; otherwise
+// they hold the mils as a whole number.
 void setAxis(Axis& axis, std::string_view raw, ExactValue value, const DrillFormat& format) {
   axis.value = value;
   axis.known = true;
@@ -195,6 +194,8 @@ void setAxis(Axis& axis, std::string_view raw, ExactValue value, const DrillForm
   axis.assign(std::string_view(text, wholeNumberText(mils, text)));
 }
 
+// An axis letter's number at the front of rest, taken off it. A letter without a number raises
+// IllegalFunctionCall, as a hole line without a usable "Y" does.
 void readAxis(std::string_view& rest, const DrillFormat& format, Axis& axis) {
   const std::string_view before = rest;
   ExactValue value = 0;
