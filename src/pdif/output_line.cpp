@@ -170,8 +170,12 @@ void flushPdifOutput(PdifOutput& out) {
   if (out.used == 0) {
     return;
   }
-  deliver(out, {out.buffer.get(), out.used});
+  // The bytes leave the buffer before they are handed on: after a write that failed part way or
+  // a sink that failed once the file had them, the flush that closes the file must not write
+  // them a second time.
+  const std::size_t size = out.used;
   out.used = 0;
+  deliver(out, {out.buffer.get(), size});
 }
 
 void closePdifOutput(PdifOutput& out) {

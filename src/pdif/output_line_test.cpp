@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "failure_of.h"
 #include "file_contents.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -190,6 +191,21 @@ TEST(PdifOutput, SinkSeesEveryByteInTheOrderTheOutputReceivesThem) {
   // A new attachment starts without a sink.
   attachPdifMemory(out, memory);
   EXPECT_EQ(out.sink.receive, nullptr);
+}
+
+// The file has a flush's bytes before the sink sees them. When the sink fails then (the picture's
+// own file cannot be written), the close after the failure must not write those bytes again.
+TEST(PdifOutput, BytesTheFileHasAreNotWrittenAgainAfterTheSinkFails) {
+  std::string memory;
+  PdifOutput out;
+  attachPdifMemory(out, memory);
+  out.sink = {[](void*, std::string_view) { raiseFailure(Condition::DiskFull); }, nullptr};
+  writeItem(out, "{ANNOTATE", ItemEnd::LineEnd);
+  EXPECT_EQ(test::failureOf([&] { flushPdifOutput(out); }), Condition::DiskFull);
+  out.sink = {};
+  writeItem(out, "}", ItemEnd::LineEnd);
+  closePdifOutput(out);
+  EXPECT_EQ(memory, "{ANNOTATE\r\n}\r\n");
 }
 
 // Each piece is copied as its whole block: bytes after a piece inside its block (here what longer
