@@ -129,6 +129,7 @@ void runAndHandleFailures() {
     closeFilesLeftOpen();
   } catch (const RunFailure&) {
   }
+  platform::releaseFilesLeftOpen();
   try {
     platform::flushConsole();
   } catch (const RunFailure&) {

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <vector>
+
 #include "platform/hooks.h"
 #include "platform/system.h"
 
@@ -19,6 +21,18 @@ void countFileOperation(const std::source_location& where) {
   }
 }
 
+// Files opened and not closed yet. A failure leaves the files of its step open; the command line
+// goes on to the next drill file, and a long batch of failing files would run out of them.
+std::vector<FileHandle>& openFiles() {
+  static std::vector<FileHandle> files;
+  return files;
+}
+
+FileHandle keptOpen(FileHandle file) {
+  openFiles().push_back(file);
+  return file;
+}
+
 }  // namespace
 
 bool fileExists(std::string_view name, std::source_location where) {
@@ -28,12 +42,12 @@ bool fileExists(std::string_view name, std::source_location where) {
 
 FileHandle openForReading(std::string_view name, std::source_location where) {
   countFileOperation(where);
-  return os::openForReading(name, where);
+  return keptOpen(os::openForReading(name, where));
 }
 
 FileHandle createForWriting(std::string_view name, std::source_location where) {
   countFileOperation(where);
-  return os::createForWriting(name, where);
+  return keptOpen(os::createForWriting(name, where));
 }
 
 bool sameFile(FileHandle file, std::string_view name, std::source_location where) {
@@ -53,6 +67,8 @@ void writeFile(FileHandle file, const char* data, std::size_t size, std::source_
 }
 
 void closeFile(FileHandle file, std::source_location where) {
+  std::erase_if(openFiles(),
+                [file](FileHandle open) { return open.descriptor == file.descriptor; });
   // Like a real close, a failing one still releases the file.
   if (nextFileOperationFails()) {
     os::releaseFile(file);
@@ -64,6 +80,13 @@ void closeFile(FileHandle file, std::source_location where) {
 void deleteFile(std::string_view name, std::source_location where) {
   countFileOperation(where);
   os::deleteFile(name, where);
+}
+
+void releaseFilesLeftOpen() {
+  for (const FileHandle file : openFiles()) {
+    os::releaseFile(file);
+  }
+  openFiles().clear();
 }
 
 }  // namespace drillpdif::platform

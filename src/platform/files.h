@@ -45,6 +45,9 @@ void closeFile(FileHandle file, std::source_location where = std::source_locatio
 // FileNotFound when there is no such file, PathNotFound when its directory is missing.
 void deleteFile(std::string_view name,
                 std::source_location where = std::source_location::current());
+// Closes every file still open, without writing or raising anything: after a failure, once what
+// must reach the disk is written, so that nothing stays open for the next run. Not counted.
+void releaseFilesLeftOpen();
 
 // The name as found on disk: exact where it exists as given, otherwise each component matched
 // without regard to case (the first match in byte order wins); a component that matches nothing

@@ -340,6 +340,27 @@ TEST_F(FilesOnDisk, TheFailingOperationRaisesTheHookConditionInsteadOfItsWork) {
   }
 }
 
+// A failed conversion of the command line leaves the files of its step open; the next drill file
+// must not inherit them, and no descriptor closed on the way may be closed a second time.
+TEST_F(FilesOnDisk, FilesLeftOpenByAFailedStepAreReleasedAndNoOtherDescriptor) {
+  const FileHandle input = openForReading(path("board.drl"));
+  const FileHandle output = createForWriting(path("OUT.PDF"));
+  const FileHandle closed = openForReading(path("EXACT.TXT"));
+  closeFile(closed);
+  // Another part of the process takes the number the closed file had.
+  const int other = ::open(path("Exact.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(other, closed.descriptor);
+  const int operations = platformHooks().fileOperations;
+  releaseFilesLeftOpen();
+  EXPECT_EQ(::fcntl(input.descriptor, F_GETFD), -1);
+  EXPECT_EQ(::fcntl(output.descriptor, F_GETFD), -1);
+  EXPECT_NE(::fcntl(other, F_GETFD), -1) << "a descriptor the layer had closed was closed again";
+  EXPECT_EQ(platformHooks().fileOperations, operations);
+  ::close(other);
+  releaseFilesLeftOpen();  // nothing is left to release
+  EXPECT_EQ(::fcntl(other, F_GETFD), -1);
+}
+
 TEST_F(FilesOnDisk, AFailingCloseStillReleasesTheDescriptor) {
   const FileHandle output = createForWriting(path("OUT.PDF"));
   platformHooks().failFileOperation = platformHooks().fileOperations + 1;
