@@ -30,20 +30,19 @@ void reportFailure(std::string_view inputFileName, const RunFailure& failure) {
                            failureMessage(failure));
 }
 
-// What main() does after a failed dialog run: what was written reaches the disk.
+// What main() does after a failed dialog run: what was written reaches the disk. Then nothing of
+// this file stays open for the next one.
 void closeAfterFailure(std::optional<SvgPicture>& picture) {
   try {
     closeFilesLeftOpen();
   } catch (const RunFailure&) {
   }
   if (picture) {
-    // The picture shows what the PDIF file holds, as far as it was written.
-    try {
-      finishSvgPicture(*picture);
-    } catch (const RunFailure&) {
-    }
+    // Finished, a picture of the holes written so far would look like the whole board: it stays
+    // as far as it was written, which no viewer takes for a complete picture.
     abandonSvgPicture(*picture);
   }
+  platform::releaseFilesLeftOpen();
 }
 
 // The picture is created before the drill file is read: no picture of a drill file that is not
