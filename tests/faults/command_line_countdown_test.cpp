@@ -19,10 +19,10 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "driver/batch_run.h"
+#include "file_conditions.h"
 #include "file_contents.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
@@ -33,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using drillpdif::Condition;
 using drillpdif::test::contentsOf;
+using drillpdif::test::kFileConditions;
 using drillpdif::test::readBytes;
 using drillpdif::test::ScratchFolder;
 
@@ -54,24 +55,6 @@ std::string largeDrillFile() {
 constexpr std::string_view kSmallDrillFile =
     "M48\r\nINCH,LZ\r\nT03C0.0520\r\nT07C0.0930\r\n%\r\nX005000Y005000\r\nT07\r\n"
     "X015000Y005000\r\nX015000Y012500\r\nT03\r\nX005000Y012500\r\nM30\r\n";
-
-// The failure table's message for each condition that a file operation can raise; empty: the
-// general message, which names the error number and the step that failed.
-constexpr std::pair<Condition, std::string_view> kFileConditions[] = {
-    {Condition::IllegalFunctionCall, ""},
-    {Condition::OutOfMemory, ""},
-    {Condition::BadFileNameOrNumber, ""},
-    {Condition::FileNotFound, "The specified file does not exist."},
-    {Condition::DeviceIoError, "You should probably format the diskette."},
-    {Condition::DiskFull, ""},
-    {Condition::BadFileName, "The file name you specified was not correct."},
-    {Condition::TooManyFiles, ""},
-    {Condition::DeviceUnavailable, "The drive you named is unavailable."},
-    {Condition::PermissionDenied, ""},
-    {Condition::DiskNotReady, "The drive was not ready. Check the drive!"},
-    {Condition::PathFileAccessError, ""},
-    {Condition::PathNotFound, ""},
-};
 
 struct DrillInput {
   std::string name;     // as given on the command line

@@ -21,6 +21,7 @@
 
 #include "console_session.h"
 #include "driver/run_driver.h"
+#include "file_conditions.h"
 #include "file_contents.h"
 #include "platform/hooks.h"
 #include "platform/run_failure.h"
@@ -34,6 +35,8 @@ using drillpdif::Condition;
 using drillpdif::RunFailure;
 using drillpdif::test::ConsoleSession;
 using drillpdif::test::contentsOf;
+using drillpdif::test::FileCondition;
+using drillpdif::test::kFileConditions;
 using drillpdif::test::readBytes;
 using drillpdif::test::ScratchFolder;
 using drillpdif::test::Screen;
@@ -56,28 +59,6 @@ std::string multiBlockDrillFile() {
   return text + "T02C0.125\r\nX010000Y010000\r\nM30\r\n";
 }
 
-struct ExpectedScreen {
-  Condition condition;
-  std::string_view message;  // empty: the general message and the stop report
-};
-
-// Every condition that a file operation can raise, with the screen the failure table gives it.
-constexpr ExpectedScreen kFileConditions[] = {
-    {Condition::IllegalFunctionCall, ""},
-    {Condition::OutOfMemory, ""},
-    {Condition::BadFileNameOrNumber, ""},  // ends silently: checked apart
-    {Condition::FileNotFound, "The specified file does not exist."},
-    {Condition::DeviceIoError, "You should probably format the diskette."},
-    {Condition::DiskFull, ""},
-    {Condition::BadFileName, "The file name you specified was not correct."},
-    {Condition::TooManyFiles, ""},
-    {Condition::DeviceUnavailable, "The drive you named is unavailable."},
-    {Condition::PermissionDenied, ""},
-    {Condition::DiskNotReady, "The drive was not ready. Check the drive!"},
-    {Condition::PathFileAccessError, ""},
-    {Condition::PathNotFound, ""},
-};
-
 struct Scenario {
   const char* label;
   std::string drillFile;
@@ -88,7 +69,7 @@ struct Scenario {
 
 std::vector<Condition> allFileConditions() {
   std::vector<Condition> conditions;
-  for (const ExpectedScreen& expected : kFileConditions) {
+  for (const FileCondition& expected : kFileConditions) {
     conditions.push_back(expected.condition);
   }
   return conditions;
@@ -187,8 +168,8 @@ RunOutcome runOnce(const fs::path& directory, const std::string& answers, int fa
   return outcome;
 }
 
-const ExpectedScreen& expectedScreenFor(Condition condition) {
-  for (const ExpectedScreen& expected : kFileConditions) {
+const FileCondition& expectedScreenFor(Condition condition) {
+  for (const FileCondition& expected : kFileConditions) {
     if (expected.condition == condition) {
       return expected;
     }
@@ -206,7 +187,7 @@ int countOf(std::string_view text, std::string_view piece) {
 }
 
 void expectOneFatalScreen(const RunOutcome& outcome) {
-  const ExpectedScreen& expected = expectedScreenFor(outcome.failure.condition);
+  const FileCondition& expected = expectedScreenFor(outcome.failure.condition);
   const Screen screen = drillpdif::test::screenOf(outcome.transcript);
   if (outcome.failure.condition == Condition::BadFileNameOrNumber) {
     EXPECT_EQ(countOf(outcome.transcript, "Cannot continue."), 0) << "a screen for a silent end";
