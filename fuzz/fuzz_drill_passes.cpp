@@ -297,6 +297,13 @@ void checkCoordinates(const std::vector<std::string>& lines, const DrillFormat& 
         scale *= 10;
       }
       const long long mils = milsOf(value, format.unit);
+      // The hole pass reads the usual decimal number by its own 64-bit reader.
+      const std::string_view read = before.substr(0, before.size() - text.size());
+      long long micros = 0;
+      if (readShortDecimal(read, micros) &&
+          (ExactValue{micros} * 1'000'000 != value || milsOfMicros(micros, format.unit) != mils)) {
+        fault("the short decimal reader gives another value for " + std::string(read));
+      }
       const ExactValue magnitude = mils < 0 ? -ExactValue{mils} : ExactValue{mils};
       if (mils != 0 && (mils < 0) != negative) {
         fault("coordinate " + std::string(before.substr(0, before.size() - text.size())) +

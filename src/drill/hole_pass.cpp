@@ -194,6 +194,14 @@ void setAxis(Axis& axis, std::string_view raw, ExactValue value, const DrillForm
   axis.assign(std::string_view(text, wholeNumberText(mils, text)));
 }
 
+// The axis of the usual decimal number: its text is always the whole mils, for the plain rule's
+// text of a number with digits after its point keeps the point and so never reads as a number.
+void setDecimalAxis(Axis& axis, long long micros, DrillUnit unit) {
+  axis.value = ExactValue{micros} * 1'000'000;
+  axis.known = true;
+  axis.size = wholeNumberText(milsOfMicros(micros, unit), axis.shortText.data());
+}
+
 // An axis letter's number at the front of rest, taken off it. A letter without a number raises
 // IllegalFunctionCall, as a hole line without a usable "Y" does.
 void readAxis(std::string_view& rest, const DrillFormat& format, Axis& axis) {
@@ -317,6 +325,14 @@ bool writeUsualHole(PdifOutput& out, const ToolRecords& records, std::string_vie
   std::string_view y = line.substr(yAt + 1);
   const std::string_view rawX = x;
   const std::string_view rawY = y;
+  long long xMicros = 0;
+  long long yMicros = 0;
+  if (readShortDecimal(rawX, xMicros) && readShortDecimal(rawY, yMicros)) {
+    setDecimalAxis(last.x, xMicros, format.unit);
+    setDecimalAxis(last.y, yMicros, format.unit);
+    writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
+    return true;
+  }
   ExactValue xValue = 0;
   ExactValue yValue = 0;
   if (!readCoordinate(x, format, xValue) || !x.empty() || !readCoordinate(y, format, yValue) ||
