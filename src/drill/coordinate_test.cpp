@@ -154,7 +154,10 @@ TEST(DiameterMils, MetricAndMilTextsToTheNearestMilHalvesUp) {
 }
 
 TEST(WholeNumberText, WritesPlainIntegers) {
-  for (const long long value : {0LL, 7LL, -1LL, 1234LL, -9223372036854775807LL - 1}) {
+  // Each side of a change in the number of digits, up to the widest values.
+  for (const long long value :
+       {0LL, 7LL, -1LL, 9LL, 10LL, -99LL, 100LL, 1234LL, -12345LL, 999999999999999999LL,
+        1000000000000000000LL, 9223372036854775807LL, -9223372036854775807LL - 1}) {
     char text[24];
     EXPECT_EQ(std::string(text, wholeNumberText(value, text)), std::to_string(value));
   }

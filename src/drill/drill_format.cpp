@@ -239,6 +239,13 @@ void noteHoleNumbers(FormatClues& clues, std::string_view line) {
       const char firstDigit = at != digitsStart ? *digitsStart : '\0';
       const bool point = at != end && *at == '.';
       noteNumber(shapes, static_cast<int>(at - digitsStart), firstDigit, point);
+      // The decimals after a point hold no letter to look at.
+      if (point) {
+        ++at;
+        while (at != end && isDigit(*at)) {
+          ++at;
+        }
+      }
     } else if (c == 'G' && end - at >= 2 && at[0] == '8' && at[1] == '5') {
       shapes.anySlot = true;
     }
