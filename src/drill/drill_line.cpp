@@ -327,8 +327,8 @@ std::size_t DrillReader::takeDrillLines(char first, void (*see)(void* context, P
   while (!atEnd() && lineStart() == first) {
     ++count;
 #ifdef __SSE2__
-    // The usual short line, ended by CR LF or LF within the 16 bytes from its start, is taken
-    // from one load; any other goes the general way.
+    // The usual short line, ended by CR LF or LF within the 16 bytes from its start (or by a CR
+    // at the 16th and the LF after it), is taken from one load; any other goes the general way.
     if (filled_ - next_ >= 16) {
       const char* begin = block_.get() + next_;
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
@@ -339,7 +339,7 @@ std::size_t DrillReader::takeDrillLines(char first, void (*see)(void* context, P
         const auto size = static_cast<std::size_t>(std::countr_zero(low));
         const char stop = begin[size];
         const bool lineFeed = stop == '\n';
-        if (lineFeed || (stop == '\r' && size + 1 < 16 && begin[size + 1] == '\n')) {
+        if (lineFeed || (stop == '\r' && size + 1 < filled_ - next_ && begin[size + 1] == '\n')) {
           next_ += size + (lineFeed ? 1 : 2);
           const PaddedLine line(std::string_view(begin, size));
           if (!repeatsShape(line)) {

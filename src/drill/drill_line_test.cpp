@@ -236,9 +236,15 @@ TEST(TakeDrillLines, HandsOnEveryLineOfANewShapeAndCountsThemAll) {
        3,
        {"X012345Y067890", "X-12345Y067890", "X+12345Y067890"},
        true},
+      {"a CR as the 16th byte, with and without its LF",
+       "X443.484Y20.193\r\nX443.484Y20.19\r\nX443.484Y20.193\rX1.5Y2.5\r\nM30\r\n"sv,
+       4,
+       {"X443.484Y20.193", "X443.484Y20.19", "X1.5Y2.5"},
+       false},
   };
   for (const auto& testCase : cases) {
-    for (const std::size_t blockSize : {std::size_t{3}, std::size_t{17}, kDrillBlockSize}) {
+    for (const std::size_t blockSize :
+         {std::size_t{3}, std::size_t{16}, std::size_t{17}, kDrillBlockSize}) {
       SCOPED_TRACE(std::string(testCase.label) + ", blocks of " + std::to_string(blockSize));
       DrillReader reader = drillReaderForText(testCase.text, blockSize);
       Lines seen;
