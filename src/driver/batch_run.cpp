@@ -1,9 +1,6 @@
 #include "driver/batch_run.h"
 
-#include <exception>
-#include <new>
 #include <optional>
-#include <source_location>
 #include <string_view>
 
 #include "driver/command_line.h"
@@ -33,10 +30,7 @@ void reportFailure(std::string_view inputFileName, const RunFailure& failure) {
 // What main() does after a failed dialog run: what was written reaches the disk. Then nothing of
 // this file stays open for the next one.
 void closeAfterFailure(std::optional<SvgPicture>& picture) {
-  try {
-    closeFilesLeftOpen();
-  } catch (const RunFailure&) {
-  }
+  closeFilesLeftOpenQuietly();
   if (picture) {
     // Finished, a picture of the holes written so far would look like the whole board: it stays
     // as far as it was written, which no viewer takes for a complete picture.
@@ -67,7 +61,7 @@ std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::str
   options.outputFileName =
       line.outputFileName.empty() ? defaultOutputName(inputName) : line.outputFileName;
   printItem(inputName + " -> " + options.outputFileName, ItemEnd::LineEnd);
-  try {
+  return failureEnding([&] {
     PdifSink sink;
     if (!line.svgFileName.empty()) {
       checkPictureName(inputName, line.svgFileName);
@@ -80,15 +74,7 @@ std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::str
     if (picture) {
       finishSvgPicture(*picture);
     }
-    return std::nullopt;
-  } catch (const RunFailure& failure) {
-    return failure;
-  } catch (const std::bad_alloc&) {
-    return RunFailure{Condition::OutOfMemory, std::source_location::current()};
-  } catch (const std::exception&) {
-    // A library operation given an argument outside its range.
-    return RunFailure{Condition::IllegalFunctionCall, std::source_location::current()};
-  }
+  });
 }
 
 int convertAll(const CommandLine& line) {

@@ -111,30 +111,39 @@ void runBatchConversion(const RunOptions& given, std::string_view componentSourc
   convertWithOptions(componentSourceName, picture);
 }
 
+std::optional<RunFailure> failureEnding(const std::function<void()>& step) {
+  try {
+    step();
+    return std::nullopt;
+  } catch (const RunFailure& failure) {
+    return failure;
+  } catch (const std::bad_alloc&) {
+    return RunFailure{Condition::OutOfMemory, std::source_location::current()};
+  } catch (const std::exception&) {
+    return RunFailure{Condition::IllegalFunctionCall, std::source_location::current()};
+  }
+}
+
 void runAndHandleFailures() {
   // The one handler for the whole run: every failure ends here.
-  try {
-    runConversion();
-  } catch (const RunFailure& failure) {
-    handleFailure(failure);
-  } catch (const std::bad_alloc&) {
-    handleFailure(RunFailure{Condition::OutOfMemory, std::source_location::current()});
-  } catch (const std::exception&) {
-    // A library operation given an argument outside its range.
-    handleFailure(RunFailure{Condition::IllegalFunctionCall, std::source_location::current()});
+  if (const std::optional<RunFailure> failure = failureEnding(runConversion)) {
+    handleFailure(*failure);
   }
-  // A partly written output file stays on disk as far as it was written; a failure now has no
-  // screen left to be shown on.
-  try {
-    closeFilesLeftOpen();
-  } catch (const RunFailure&) {
-  }
+  // A partly written output file stays on disk as far as it was written.
+  closeFilesLeftOpenQuietly();
   platform::releaseFilesLeftOpen();
   try {
     platform::flushConsole();
   } catch (const RunFailure&) {
   }
   platform::restoreConsole();
+}
+
+void closeFilesLeftOpenQuietly() {
+  try {
+    closeFilesLeftOpen();
+  } catch (const RunFailure&) {
+  }
 }
 
 void closeFilesLeftOpen() {

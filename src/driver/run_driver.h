@@ -1,10 +1,13 @@
 // One start, one conversion: start-up, dialog, both passes, output, hand-off.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "driver/run_options.h"
 #include "pdif/output_line.h"
+#include "platform/run_failure.h"
 
 namespace drillpdif {
 
@@ -20,6 +23,12 @@ void runConversion();
 // Raises FileNotFound when the input file does not exist, and whatever the phases raise.
 void runBatchConversion(const RunOptions& options, std::string_view componentSourceName,
                         PdifSink picture);
+// Runs step and returns the failure that ended it, if any: a RunFailure as raised, running out of
+// memory as OutOfMemory, any other library exception (an argument outside its range) as
+// IllegalFunctionCall. The dialog's run and each file of the command line end through it.
+std::optional<RunFailure> failureEnding(const std::function<void()>& step);
+// closeFilesLeftOpen after a failure, when a second failure has no screen left to be shown on.
+void closeFilesLeftOpenQuietly();
 // After a failure: writes out what the run had written to the output file and closes it, as the
 // end of the process would. Raises the file condition when that fails.
 void closeFilesLeftOpen();
