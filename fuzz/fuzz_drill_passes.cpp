@@ -16,11 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "drill/coordinate.h"
+#include "drill/decimal_hole.h"
 #include "drill/drill_format.h"
 #include "drill/drill_line.h"
 #include "drill/hole_pass.h"
@@ -297,13 +300,6 @@ void checkCoordinates(const std::vector<std::string>& lines, const DrillFormat& 
         scale *= 10;
       }
       const long long mils = milsOf(value, format.unit);
-      // The hole pass reads the usual decimal number by its own 64-bit reader.
-      const std::string_view read = before.substr(0, before.size() - text.size());
-      long long micros = 0;
-      if (readShortDecimal(read, micros) &&
-          (ExactValue{micros} * 1'000'000 != value || milsOfMicros(micros, format.unit) != mils)) {
-        fault("the short decimal reader gives another value for " + std::string(read));
-      }
       const ExactValue magnitude = mils < 0 ? -ExactValue{mils} : ExactValue{mils};
       if (mils != 0 && (mils < 0) != negative) {
         fault("coordinate " + std::string(before.substr(0, before.size() - text.size())) +
@@ -315,6 +311,40 @@ void checkCoordinates(const std::vector<std::string>& lines, const DrillFormat& 
       if (magnitude * perMil * scale > scaled || scaled >= (magnitude + 1) * perMil * scale) {
         fault("coordinate " + std::string(before.substr(0, before.size() - text.size())) +
               " gives " + std::to_string(mils) + " mils");
+      }
+    }
+  }
+}
+
+// The usual decimal hole, X<number>Y<number>, which the hole pass reads both numbers at once:
+// where that reader takes the two numbers, each gives the general reader's exact value and the
+// whole mils of milsOf as plain text, in both units.
+void checkDecimalHoles(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::size_t yAt = line.find('Y');
+    if (!line.starts_with('X') || yAt == std::string::npos) {
+      continue;
+    }
+    DrillReader reader = drillReaderForText(line);
+    const PaddedLine padded = reader.readDrillLine();
+    for (const DrillUnit unit : {DrillUnit::Inch, DrillUnit::Metric}) {
+      DecimalHole hole;
+      if (!readDecimalHole(padded.piece(1, yAt - 1), padded.piece(yAt + 1), unit, hole)) {
+        continue;
+      }
+      for (const auto& [text, value, word] :
+           {std::tuple{line.substr(1, yAt - 1), hole.x, hole.xText},
+            std::tuple{line.substr(yAt + 1), hole.y, hole.yText}}) {
+        std::string_view rest = text;
+        ExactValue expected = 0;
+        DrillFormat format;
+        format.unit = unit;
+        char digits[sizeof word.bytes];
+        std::memcpy(digits, &word.bytes, sizeof digits);
+        if (!readCoordinate(rest, format, expected) || !rest.empty() || value != expected ||
+            std::string(digits, word.size) != std::to_string(milsOf(expected, unit))) {
+          fault("the decimal hole reader reads " + text + " otherwise");
+        }
       }
     }
   }
@@ -525,6 +555,7 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
               "layer list entries");
 
   checkCoordinates(lines, drillFormat());
+  checkDecimalHoles(lines);
   const DrillFormat& format = drillFormat();
   if (!format.readsAsTenThousandths || format.slots || !onlyPlainHoleLines(lines)) {
     return;  // read by the format: the coordinates are checked above, the records' shape by the

@@ -278,45 +278,6 @@ long long milsOf(ExactValue value, DrillUnit unit) {
       value / (unit == DrillUnit::Metric ? kMetricUnitsPerMil : kInchUnitsPerMil));
 }
 
-bool readShortDecimal(std::string_view text, long long& micros) {
-  constexpr std::size_t kMostIntegerDigits = 9;
-  constexpr std::size_t kMostDecimals = 6;
-  const char* at = text.data();
-  const char* end = at + text.size();
-  const bool negative = at != end && *at == '-';
-  at += negative ? 1 : 0;
-  const char* first = at;
-  const char* point = nullptr;
-  // One pass over digits and point; the lengths are checked after it.
-  std::uint64_t digits = 0;
-  for (; at != end; ++at) {
-    const auto digit = static_cast<unsigned char>(*at - '0');
-    if (digit <= 9) {
-      digits = digits * 10 + digit;
-    } else if (*at == '.' && point == nullptr) {
-      point = at;
-    } else {
-      return false;
-    }
-  }
-  if (point == nullptr || point == first ||
-      static_cast<std::size_t>(point - first) > kMostIntegerDigits) {
-    return false;
-  }
-  const auto places = static_cast<std::size_t>(end - point - 1);
-  if (places == 0 || places > kMostDecimals) {
-    return false;
-  }
-  const auto value = static_cast<long long>(digits * kPowersOfTen[kMostDecimals - places]);
-  micros = negative ? -value : value;
-  return true;
-}
-
-long long milsOfMicros(long long micros, DrillUnit unit) {
-  // 10^-6 mm per mil is 25400, 10^-6 inch per mil 1000; the division cuts toward zero.
-  return unit == DrillUnit::Metric ? micros / 25'400 : micros / 1'000;
-}
-
 float metricDiameterMils(std::string_view text) {
   return diameterMils(text, kMetricUnitsPerMil);
 }

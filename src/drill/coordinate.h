@@ -21,12 +21,6 @@ inline constexpr int kExactDecimals = 12;
 bool readCoordinate(std::string_view& text, const DrillFormat& format, ExactValue& value);
 // Whole mils, cut toward zero.
 long long milsOf(ExactValue value, DrillUnit unit);
-// The usual decimal number, [-]digits.digits with 1 to 9 digits before the point and 1 to 6 after
-// it, as the whole of text: its value in 10^-6 of the file's unit, read in 64 bits. False for any
-// other text, which readCoordinate reads.
-bool readShortDecimal(std::string_view text, long long& micros);
-// Whole mils of such a value, cut toward zero; the same as milsOf of micros * 10^6 exact units.
-long long milsOfMicros(long long micros, DrillUnit unit);
 // The leading number of a text in mm ([sign] digits [. digits], blanks before it skipped) as the
 // nearest whole mil, halves up; 0 when it holds none. Raises Overflow beyond 15 integer digits.
 float metricDiameterMils(std::string_view text);

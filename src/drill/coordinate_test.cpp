@@ -96,39 +96,6 @@ TEST(ReadCoordinate, RefusesTextsWithoutADigitOrTooLong) {
   }
 }
 
-// The 64-bit reader of the usual decimal number takes only its own shape, and where it takes a
-// text it gives the general reader's exact value and mils in both units.
-TEST(ReadShortDecimal, AgreesWithTheGeneralReaderOnTheTextsItTakes) {
-  for (const std::string_view text :
-       {"443.484", "-5.08", "12.7", "0.0254", "0.025399", "-0.025399", "-0.0254", "25.4",
-        "1.000001", "-1.27", "0.0", "-0.000001", "999999999.999999", "123456789.123456", "7.5"}) {
-    long long micros = 0;
-    ASSERT_TRUE(readShortDecimal(text, micros)) << text;
-    std::string_view rest = text;
-    ExactValue value = 0;
-    ASSERT_TRUE(readCoordinate(rest, formatOf(kMm, kTz, 3, 3), value)) << text;
-    EXPECT_TRUE(rest.empty()) << text;
-    EXPECT_TRUE(ExactValue{micros} * 1'000'000 == value) << text;
-    for (const DrillUnit unit : {kMm, kInch}) {
-      EXPECT_EQ(milsOfMicros(micros, unit), milsOf(value, unit)) << text;
-    }
-  }
-  long long micros = 0;
-  ASSERT_TRUE(readShortDecimal("-1.269999", micros));
-  EXPECT_EQ(milsOfMicros(micros, kMm), -49);
-  ASSERT_TRUE(readShortDecimal("-1.9999", micros));
-  EXPECT_EQ(milsOfMicros(micros, kInch), -1999);
-}
-
-TEST(ReadShortDecimal, LeavesEveryOtherShapeToTheGeneralReader) {
-  for (const std::string_view text :
-       {"", "-", ".", "12345", "12.", ".5", "-.5", "+1.5", "--1.5", "1.2.3", "1.5Y", "1.5 ", " 1.5",
-        "1234567890.1", "1.1234567", "0000000001.5", "1,5"}) {
-    long long micros = 0;
-    EXPECT_FALSE(readShortDecimal(text, micros)) << text;
-  }
-}
-
 TEST(DiameterMils, MetricAndMilTextsToTheNearestMilHalvesUp) {
   struct DiameterCase {
     std::string_view text;

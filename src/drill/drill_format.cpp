@@ -2,6 +2,10 @@
 
 #include <cctype>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace drillpdif {
 namespace {
 
@@ -204,6 +208,37 @@ const char* laterSourceText(FormatSource source) {
 // The console line stays within 79 columns, so that no terminal wraps it.
 constexpr std::size_t kLongestCoordinatesLine = 79;
 
+// True when every number after an X or Y in the line has its point, and no G stands there: the
+// digits right after a letter, or after a sign right after one, run up to a point. Bit i of
+// each mask stands for byte i of the line.
+bool allNumbersPointed(PaddedLine line) {
+#ifdef __SSE2__
+  if (line.size() > 16) {
+    return false;
+  }
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.text().data()));
+  const auto maskOf = [](__m128i flags) { return static_cast<unsigned>(_mm_movemask_epi8(flags)); };
+  const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const unsigned inLine = (1u << line.size()) - 1;
+  const unsigned digits =
+      maskOf(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets)) & inLine;
+  const unsigned letters = maskOf(_mm_or_si128(equal('X'), equal('Y'))) & inLine;
+  const unsigned signs = maskOf(_mm_or_si128(equal('+'), equal('-'))) & inLine;
+  const unsigned points = maskOf(equal('.')) & inLine;
+  if ((maskOf(equal('G')) & inLine) != 0) {
+    return false;
+  }
+  const unsigned starts = digits & ((letters << 1) | ((signs & (letters << 1)) << 1));
+  // Adding a run's first bit carries through the run to the byte after it.
+  const unsigned after = (digits + starts) & ~digits;
+  return (after & ~points) == 0;
+#else
+  static_cast<void>(line);
+  return false;
+#endif
+}
+
 }  // namespace
 
 void noteFormatLine(FormatClues& clues, std::string_view line) {
@@ -250,6 +285,13 @@ void noteHoleNumbers(FormatClues& clues, std::string_view line) {
       shapes.anySlot = true;
     }
   }
+}
+
+void noteHoleNumbers(FormatClues& clues, PaddedLine line) {
+  if (clues.numbers.anyPoint && allNumbersPointed(line)) {
+    return;
+  }
+  noteHoleNumbers(clues, line.text());
 }
 
 DrillFormat formatFromClues(const FormatClues& clues) {

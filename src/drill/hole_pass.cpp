@@ -6,6 +6,7 @@
 #include <string>
 
 #include "drill/coordinate.h"
+#include "drill/decimal_hole.h"
 #include "pdif/attribute_texts.h"
 #include "pdif/number_text.h"
 #include "platform/run_failure.h"
@@ -196,10 +197,11 @@ void setAxis(Axis& axis, std::string_view raw, ExactValue value, const DrillForm
 
 // The axis of the usual decimal number: its text is always the whole mils, for the plain rule's
 // text of a number with digits after its point keeps the point and so never reads as a number.
-void setDecimalAxis(Axis& axis, long long micros, DrillUnit unit) {
-  axis.value = ExactValue{micros} * 1'000'000;
+void setDecimalAxis(Axis& axis, ExactValue value, CoordinateWord text) {
+  axis.value = value;
   axis.known = true;
-  axis.size = wholeNumberText(milsOfMicros(micros, unit), axis.shortText.data());
+  std::memcpy(axis.shortText.data(), &text.bytes, sizeof text.bytes);
+  axis.size = text.size;
 }
 
 // An axis letter's number at the front of rest, taken off it. A letter without a number raises
@@ -316,23 +318,22 @@ void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, c
 // The usual formatted hole line, X<number>Y<number> with the Y where yAt says, read without
 // the general parse of its fields; false leaves the line to writeFormattedHole, and last as it
 // was.
-bool writeUsualHole(PdifOutput& out, const ToolRecords& records, std::string_view line,
-                    std::size_t yAt, const DrillFormat& format, Point& last) {
+bool writeUsualHole(PdifOutput& out, const ToolRecords& records, PaddedLine line, std::size_t yAt,
+                    const DrillFormat& format, Point& last) {
   if (yAt == std::string_view::npos || yAt < 2 || yAt + 1 == line.size()) {
     return false;
   }
-  std::string_view x = line.substr(1, yAt - 1);
-  std::string_view y = line.substr(yAt + 1);
-  const std::string_view rawX = x;
-  const std::string_view rawY = y;
-  long long xMicros = 0;
-  long long yMicros = 0;
-  if (readShortDecimal(rawX, xMicros) && readShortDecimal(rawY, yMicros)) {
-    setDecimalAxis(last.x, xMicros, format.unit);
-    setDecimalAxis(last.y, yMicros, format.unit);
-    writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
+  const PaddedLine rawX = line.piece(1, yAt - 1);
+  const PaddedLine rawY = line.piece(yAt + 1);
+  DecimalHole hole;
+  if (readDecimalHole(rawX, rawY, format.unit, hole)) {
+    setDecimalAxis(last.x, hole.x, hole.xText);
+    setDecimalAxis(last.y, hole.y, hole.yText);
+    writeBlockRecords(out, records.holes, hole.xText, hole.yText);
     return true;
   }
+  std::string_view x = rawX;
+  std::string_view y = rawY;
   ExactValue xValue = 0;
   ExactValue yValue = 0;
   if (!readCoordinate(x, format, xValue) || !x.empty() || !readCoordinate(y, format, yValue) ||

@@ -153,17 +153,33 @@ void RecordTexts::assign(std::span<const std::string> texts) {
   }
 }
 
-void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
-                           CoordinateBlock y) {
+void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, std::string_view x,
+                           std::string_view y) {
   for (std::size_t index = 0; index < texts.count_; ++index) {
     if (index > 0) {
-      appendBytes(out, {x.data, x.size});
+      appendBytes(out, x);
       appendBytes(out, " ");
-      appendBytes(out, {y.data, y.size});
+      appendBytes(out, y);
     }
     appendBytes(out, texts.texts_[index]);
   }
   out.column = 0;
+}
+
+void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
+                           CoordinateBlock y) {
+  writeRecordsPiecewise(out, texts, std::string_view(x.data, x.size),
+                        std::string_view(y.data, y.size));
+}
+
+void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, CoordinateWord x,
+                           CoordinateWord y) {
+  std::array<char, sizeof x.bytes> xText;
+  std::array<char, sizeof y.bytes> yText;
+  std::memcpy(xText.data(), &x.bytes, xText.size());
+  std::memcpy(yText.data(), &y.bytes, yText.size());
+  writeRecordsPiecewise(out, texts, std::string_view(xText.data(), x.size),
+                        std::string_view(yText.data(), y.size));
 }
 
 void flushPdifOutput(PdifOutput& out) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -33,6 +34,14 @@ inline constexpr std::size_t kCoordinateBlockSize = 16;
 // when the coordinate is shorter.
 struct CoordinateBlock {
   const char* data = nullptr;
+  std::size_t size = 0;
+};
+
+// A coordinate of at most 8 bytes made in a register, its bytes as they lie in memory once
+// stored: it goes into the buffer from the register, so that no load waits on the stores of the
+// bytes one by one.
+struct CoordinateWord {
+  std::uint64_t bytes = 0;
   std::size_t size = 0;
 };
 
@@ -70,10 +79,11 @@ class RecordTexts {
   void assign(std::span<const std::string> texts);
 
  private:
-  friend void writeBlockRecords(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
-                                CoordinateBlock y);
-  friend void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, CoordinateBlock x,
-                                    CoordinateBlock y);
+  template <typename Coordinate>
+  friend void writeRecordBlocks(PdifOutput& out, const RecordTexts& texts, Coordinate x,
+                                Coordinate y);
+  friend void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts, std::string_view x,
+                                    std::string_view y);
 
   std::array<std::string, kMostTexts> texts_;
   std::array<std::array<char, kTextBlockSize>, kMostTexts> blocks_{};
@@ -83,13 +93,25 @@ class RecordTexts {
 
 // writeBlockRecords for texts or coordinates longer than their blocks.
 [[gnu::cold]] void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts,
+                                         std::string_view x, std::string_view y);
+[[gnu::cold]] void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts,
                                          CoordinateBlock x, CoordinateBlock y);
+[[gnu::cold]] void writeRecordsPiecewise(PdifOutput& out, const RecordTexts& texts,
+                                         CoordinateWord x, CoordinateWord y);
 
-// The first text, then for each further text the point "x y" and that text; the column starts
-// again. Raises what writing the file raises. Inline, with the buffer's bookkeeping, because it
-// runs once per hole.
-[[gnu::always_inline]] inline void writeBlockRecords(PdifOutput& out, const RecordTexts& texts,
-                                                     CoordinateBlock x, CoordinateBlock y) {
+inline void copyCoordinate(char*& at, CoordinateBlock coordinate) {
+  std::memcpy(at, coordinate.data, kCoordinateBlockSize);
+  at += coordinate.size;
+}
+inline void copyCoordinate(char*& at, CoordinateWord coordinate) {
+  std::memcpy(at, &coordinate.bytes, sizeof coordinate.bytes);
+  at += coordinate.size;
+}
+
+// The work of writeBlockRecords for either kind of coordinate.
+template <typename Coordinate>
+[[gnu::always_inline]] inline void writeRecordBlocks(PdifOutput& out, const RecordTexts& texts,
+                                                     Coordinate x, Coordinate y) {
   // What may be written as whole blocks: every text and every point.
   constexpr std::size_t kRoom = RecordTexts::kMostTexts * kTextBlockSize +
                                 (RecordTexts::kMostTexts - 1) * (2 * kCoordinateBlockSize + 1);
@@ -107,11 +129,9 @@ class RecordTexts {
     at += texts.texts_[index].size();
   };
   const auto copyPoint = [&at, x, y] {
-    std::memcpy(at, x.data, kCoordinateBlockSize);
-    at += x.size;
+    copyCoordinate(at, x);
     *at++ = ' ';
-    std::memcpy(at, y.data, kCoordinateBlockSize);
-    at += y.size;
+    copyCoordinate(at, y);
   };
   copyText(0);
   copyPoint();
@@ -122,6 +142,18 @@ class RecordTexts {
   }
   out.used = static_cast<std::size_t>(at - out.buffer.get());
   out.column = 0;
+}
+
+// The first text, then for each further text the point "x y" and that text; the column starts
+// again. Raises what writing the file raises. Inline, with the buffer's bookkeeping, because it
+// runs once per hole.
+[[gnu::always_inline]] inline void writeBlockRecords(PdifOutput& out, const RecordTexts& texts,
+                                                     CoordinateBlock x, CoordinateBlock y) {
+  writeRecordBlocks(out, texts, x, y);
+}
+[[gnu::always_inline]] inline void writeBlockRecords(PdifOutput& out, const RecordTexts& texts,
+                                                     CoordinateWord x, CoordinateWord y) {
+  writeRecordBlocks(out, texts, x, y);
 }
 // Writes out what is buffered and closes the file.
 void closePdifOutput(PdifOutput& out);
