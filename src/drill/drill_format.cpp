@@ -1,6 +1,8 @@
 #include "drill/drill_format.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -208,31 +210,60 @@ const char* laterSourceText(FormatSource source) {
 // The console line stays within 79 columns, so that no terminal wraps it.
 constexpr std::size_t kLongestCoordinatesLine = 79;
 
-// True when every number after an X or Y in the line has its point, and no G stands there: the
-// digits right after a letter, or after a sign right after one, run up to a point. Bit i of
-// each mask stands for byte i of the line.
+#ifdef __SSE2__
+// Bit i of the result stands for byte i of the 16 bytes: whether it is c.
+[[gnu::always_inline]] inline unsigned bytesEqual(__m128i bytes, char c) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+
+// The kinds of byte in up to 32 bytes of a line, as masks: bit i stands for byte i.
+struct ByteClasses {
+  std::uint32_t digits = 0;
+  std::uint32_t letters = 0;
+  std::uint32_t signs = 0;
+  std::uint32_t points = 0;
+  std::uint32_t slotCodes = 0;
+};
+
+[[gnu::always_inline]] inline void addByteClasses(ByteClasses& classes, const char* at,
+                                                  unsigned shift) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const auto digits = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets)));
+  classes.digits |= digits << shift;
+  classes.letters |= (bytesEqual(bytes, 'X') | bytesEqual(bytes, 'Y')) << shift;
+  classes.signs |= (bytesEqual(bytes, '+') | bytesEqual(bytes, '-')) << shift;
+  classes.points |= bytesEqual(bytes, '.') << shift;
+  classes.slotCodes |= bytesEqual(bytes, 'G') << shift;
+}
+#endif
+
+// True when every number after an X or Y in a line of up to 31 bytes has its point, and no G
+// stands there: the digits right after a letter, or after a sign right after one, run up to a
+// point.
 bool allNumbersPointed(PaddedLine line) {
 #ifdef __SSE2__
-  if (line.size() > 16) {
+  constexpr std::size_t kLongest = 31;  // the byte after a run of digits is in the masks too
+  if (line.size() > kLongest) {
     return false;
   }
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.text().data()));
-  const auto maskOf = [](__m128i flags) { return static_cast<unsigned>(_mm_movemask_epi8(flags)); };
-  const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  const __m128i offsets = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const unsigned inLine = (1u << line.size()) - 1;
-  const unsigned digits =
-      maskOf(_mm_cmpeq_epi8(_mm_min_epu8(offsets, _mm_set1_epi8(9)), offsets)) & inLine;
-  const unsigned letters = maskOf(_mm_or_si128(equal('X'), equal('Y'))) & inLine;
-  const unsigned signs = maskOf(_mm_or_si128(equal('+'), equal('-'))) & inLine;
-  const unsigned points = maskOf(equal('.')) & inLine;
-  if ((maskOf(equal('G')) & inLine) != 0) {
+  ByteClasses classes;
+  addByteClasses(classes, line.text().data(), 0);
+  // Bytes 16 to 31; in a shorter line the piece from its end, whose bits all fall outside it.
+  // No branch on the length, which decimal lines vary.
+  addByteClasses(classes, line.piece(std::min<std::size_t>(line.size(), 16)).text().data(), 16);
+  const std::uint32_t inLine = (std::uint32_t{1} << line.size()) - 1;
+  const std::uint32_t digits = classes.digits & inLine;
+  const std::uint32_t letters = classes.letters & inLine;
+  if ((classes.slotCodes & inLine) != 0) {
     return false;
   }
-  const unsigned starts = digits & ((letters << 1) | ((signs & (letters << 1)) << 1));
+  const std::uint32_t starts =
+      digits & ((letters << 1) | ((classes.signs & inLine & (letters << 1)) << 1));
   // Adding a run's first bit carries through the run to the byte after it.
-  const unsigned after = (digits + starts) & ~digits;
-  return (after & ~points) == 0;
+  const std::uint32_t after = (digits + starts) & ~digits;
+  return (after & ~(classes.points & inLine)) == 0;
 #else
   static_cast<void>(line);
   return false;

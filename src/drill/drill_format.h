@@ -73,7 +73,7 @@ void noteFormatLine(FormatClues& clues, std::string_view line);
 // The numbers after each X and Y of a hole, repeat or slot line, and whether it holds G85.
 void noteHoleNumbers(FormatClues& clues, std::string_view line);
 // The same for a hole line as the reader hands it out. Once a point has been seen, a line of up
-// to 16 bytes whose every number has its point shows nothing new and is passed over at once.
+// to 31 bytes whose every number has its point shows nothing new and is passed over at once.
 void noteHoleNumbers(FormatClues& clues, PaddedLine line);
 // The format from the clues: stated parts first, then the guesses, then the usual defaults.
 DrillFormat formatFromClues(const FormatClues& clues);

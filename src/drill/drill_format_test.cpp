@@ -114,6 +114,60 @@ TEST(DrillFormat, TheScanFindsTheFormatByStatementsThenNumbersThenDefaults) {
   }
 }
 
+// A hole line as the reader hands it out is passed over at once only where it would show nothing
+// new: the shapes of its numbers come out as the full look at every byte gives them, whatever the
+// clues held before and whatever follows the line.
+TEST(DrillFormat, HoleLinesPassedOverShowNothingNew) {
+  const std::string_view lines[] = {
+      "X12.7Y-5.08",
+      "X444.373Y21.209",
+      "X12.7Y5",
+      "X12Y5.08",
+      "X12.7",
+      "Y-5.08",
+      "X-.5Y+.25",
+      "X1.5Y2.5G85X3.5Y2.5",
+      "X+12.7Y-5.08",
+      "X-+12.7Y1.0",
+      "X1.2.3Y4.5",
+      "X12.7Y5.",
+      "XY1.5",
+      "X1.5Y",
+      "X1.5Y-",
+      "X0123.4Y12",
+      "X1234567.891Y-1234567.891",
+      "X1234567.891Y-123456789012",
+      "X1.5Y2.5X3",
+      "X12345678901234.5Y12345678901234.5",  // more than 31 bytes: the full look
+  };
+  NumberShapes before[3];
+  before[1].anyPoint = true;
+  before[2].anyPoint = true;
+  before[2].anyWithoutPoint = true;
+  before[2].length = 4;
+  before[2].zeroLedLength = 4;
+  for (const std::string_view line : lines) {
+    for (const NumberShapes& shapes : before) {
+      FormatClues byBytes;
+      byBytes.numbers = shapes;
+      FormatClues asHanded = byBytes;
+      noteHoleNumbers(byBytes, line);
+      // After the line: its end and a line whose digits and letters a careless look would take.
+      std::string text(line);
+      text.append("\r\n5X7Y0012\r\n");
+      DrillReader reader = drillReaderForText(text);
+      noteHoleNumbers(asHanded, reader.readDrillLine());
+      const NumberShapes& expected = byBytes.numbers;
+      const NumberShapes& found = asHanded.numbers;
+      EXPECT_TRUE(
+          found.anyPoint == expected.anyPoint &&
+          found.anyWithoutPoint == expected.anyWithoutPoint && found.length == expected.length &&
+          found.zeroLedLength == expected.zeroLedLength && found.anySlot == expected.anySlot)
+          << line << " after anyPoint " << shapes.anyPoint;
+    }
+  }
+}
+
 TEST(DrillFormat, SlotsAreSeenInHoleLines) {
   FormatClues clues;
   noteHoleNumbers(clues, "X012345Y067890");
