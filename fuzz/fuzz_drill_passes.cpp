@@ -316,6 +316,36 @@ void checkCoordinates(const std::vector<std::string>& lines, const DrillFormat& 
   }
 }
 
+// The tool scan passes over a hole line at once where it would show nothing new: from clues that
+// have seen a point, with or without numbers before, every hole line gives the shapes that the
+// full look at its bytes gives.
+void checkQuickLook(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (!line.starts_with('X') && !line.starts_with('Y') && !line.starts_with('R')) {
+      continue;
+    }
+    for (const bool numbersBefore : {false, true}) {
+      FormatClues full;
+      full.numbers.anyPoint = true;
+      if (numbersBefore) {
+        full.numbers.anyWithoutPoint = true;
+        full.numbers.length = 6;
+        full.numbers.zeroLedLength = 6;
+      }
+      FormatClues quick = full;
+      noteHoleNumbers(full, std::string_view(line));
+      DrillReader reader = drillReaderForText(line);
+      noteHoleNumbers(quick, reader.readDrillLine());
+      const NumberShapes& a = full.numbers;
+      const NumberShapes& b = quick.numbers;
+      if (a.anyPoint != b.anyPoint || a.anyWithoutPoint != b.anyWithoutPoint ||
+          a.length != b.length || a.zeroLedLength != b.zeroLedLength || a.anySlot != b.anySlot) {
+        fault("the quick look at " + line + " misses what the full look sees");
+      }
+    }
+  }
+}
+
 // The usual decimal hole, X<number>Y<number>, which the hole pass reads both numbers at once:
 // where that reader takes the two numbers, each gives the general reader's exact value and the
 // whole mils of milsOf as plain text, in both units.
@@ -556,6 +586,7 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
 
   checkCoordinates(lines, drillFormat());
   checkDecimalHoles(lines);
+  checkQuickLook(lines);
   const DrillFormat& format = drillFormat();
   if (!format.readsAsTenThousandths || format.slots || !onlyPlainHoleLines(lines)) {
     return;  // read by the format: the coordinates are checked above, the records' shape by the

@@ -110,7 +110,8 @@ inline __m128i firstBytes(std::size_t count) {
 [[gnu::always_inline]] inline __m128i eightDigitTexts(std::uint32_t first, std::uint32_t second) {
   const __m128i values = _mm_set_epi32(0, static_cast<int>(second), 0, static_cast<int>(first));
   // v / 10^4 = (v * 0xD1B71759) >> 45 for every 32-bit v.
-  const __m128i high = _mm_srli_epi64(_mm_mul_epu32(values, _mm_set1_epi32(0xD1B71759)), 45);
+  const __m128i high =
+      _mm_srli_epi64(_mm_mul_epu32(values, _mm_set1_epi32(static_cast<int>(0xD1B7'1759u))), 45);
   const __m128i low = _mm_sub_epi64(values, _mm_mul_epu32(high, _mm_set1_epi32(10'000)));
   // 16-bit lanes: first's high four, its low four, second's high four, its low four.
   const __m128i fours =
