@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -266,6 +267,25 @@ TEST(PdifOutput, BlockRecordsWithLongPiecesKeepEveryByte) {
       writeItem(out, "x", ItemEnd::ZoneAdvance);
     });
     EXPECT_EQ(written, testCase.expected + blanks(13)) << testCase.label;
+  }
+}
+
+// A coordinate made in a word is written as the same coordinate copied from a line, with the
+// texts in their blocks and with a text too long for its block.
+TEST(PdifOutput, BlockRecordsTakeCoordinatesMadeInWords) {
+  const std::array<char, kCoordinateBlockSize> x{'-', '1', '2', '7'};
+  const std::array<char, kCoordinateBlockSize> y{'5', '0'};
+  CoordinateWord xWord{0, 4};
+  CoordinateWord yWord{0, 2};
+  std::memcpy(&xWord.bytes, x.data(), sizeof xWord.bytes);
+  std::memcpy(&yWord.bytes, y.data(), sizeof yWord.bytes);
+  const std::string longText = "[Ly \"" + std::string(kTextBlockSize, 'L') + "\"]\r\n";
+  for (const std::string& last : {std::string("[Ly \"XCL1\"]\r\n"), longText}) {
+    RecordTexts texts;
+    texts.assign(std::array<std::string, 3>{"{C ", " 18}\r\n", last});
+    const std::string fromWords =
+        pdifWritten([&](PdifOutput& out) { writeBlockRecords(out, texts, xWord, yWord); });
+    EXPECT_EQ(fromWords, "{C -127 50 18}\r\n-127 50" + last);
   }
 }
 
