@@ -179,9 +179,9 @@ inline CoordinateWord wholeText(std::uint64_t digits, unsigned zeroDigits, bool 
   hole.yText =
       wholeText(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(texts, texts))),
                 zeroDigits >> 8, yNegative && yMils != 0);
-  constexpr ExactValue kUnitsPerTenth = 100'000;  // 10^-12 units per 10^-7 unit
-  hole.x = (xNegative ? -ExactValue{xValue} : ExactValue{xValue}) * kUnitsPerTenth;
-  hole.y = (yNegative ? -ExactValue{yValue} : ExactValue{yValue}) * kUnitsPerTenth;
+  constexpr ExactValue kExactPerTenMillionth = 100'000;  // 10^-12 units in 10^-7
+  hole.x = (xNegative ? -ExactValue{xValue} : ExactValue{xValue}) * kExactPerTenMillionth;
+  hole.y = (yNegative ? -ExactValue{yValue} : ExactValue{yValue}) * kExactPerTenMillionth;
   return true;
 }
 
