@@ -33,6 +33,9 @@ struct DrillFormat {
   // a point is whole units, for such writers drop ".0").
   bool decimal = false;
   bool slots = false;  // some hole line holds a G85 slot
+  // Coordinates are increments from the point before (ICI,ON in the header, or a side file)
+  // from the first line on; G91 and G90 in the body switch it.
+  bool incremental = false;
   // Every coordinate reads to the value that the plain rule of the hole records gives (drop the
   // last digit of ten-thousandths of an inch): the file converts exactly as such a file always
   // has, and nothing about its format is shown.

@@ -251,6 +251,7 @@ bool DrillReader::atEndOfBlock() {
 }
 
 PaddedLine DrillReader::readDrillLine(char mark, std::size_t& markAt) {
+  ++linesTaken_;
   PaddedLine text;
   if (takeLineInBlock(mark, text, markAt)) {
     return text;
@@ -272,6 +273,7 @@ std::size_t DrillReader::readDrillLines(char first, char mark, std::span<MarkedL
   if (!takeLineInBlock(mark, lines[0].text, lines[0].markAt)) {
     lines[0].text = gatherLine();
     lines[0].markAt = lines[0].text.text().find(mark);
+    ++linesTaken_;
     return 1;
   }
   // Then only lines that lie whole in the block, so that no read moves it under those before.
@@ -280,10 +282,12 @@ std::size_t DrillReader::readDrillLines(char first, char mark, std::span<MarkedL
          takeLineInBlock(mark, lines[count].text, lines[count].markAt)) {
     ++count;
   }
+  linesTaken_ += count;
   return count;
 }
 
 void DrillReader::skipDrillLine() {
+  ++linesTaken_;
   takeLine();
 }
 
@@ -326,6 +330,7 @@ std::size_t DrillReader::takeDrillLines(char first, void (*see)(void* context, P
 #endif
   while (!atEnd() && lineStart() == first) {
     ++count;
+    ++linesTaken_;
 #ifdef __SSE2__
     // The usual short line, ended by CR LF or LF within the 16 bytes from its start (or by a CR
     // at the 16th and the LF after it), is taken from one load; any other goes the general way.
@@ -370,6 +375,7 @@ std::size_t DrillReader::skipDrillLines(char counted, char until) {
   std::size_t count = 0;
   while (!atEnd() && lineStart() != until) {
     count += lineStart() == counted ? 1 : 0;
+    ++linesTaken_;
     takeLine();
   }
   return count;

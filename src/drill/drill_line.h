@@ -105,6 +105,12 @@ class DrillReader {
   std::size_t takeDrillLines(char first, void (*see)(void* context, PaddedLine line),
                              void* context);
 
+  // How many lines have been taken so far: the number of the line handed out last, counted from 1
+  // (CR LF, LF and CR each end a line; so does the end of the file or a 26 after a last line
+  // without an end). Within a run of readDrillLines, line i of n is lineNumber() - n + 1 + i; in
+  // takeDrillLines' see, it is the number of the line seen.
+  std::size_t lineNumber() const { return linesTaken_; }
+
   // The file read, not attached when the reader serves a text; the caller closes it.
   platform::FileHandle file() const { return file_; }
 
@@ -129,6 +135,7 @@ class DrillReader {
   std::size_t filled_ = 0;
   std::size_t blockSize_ = kDrillBlockSize;
   bool sourceDone_ = false;
+  std::size_t linesTaken_ = 0;
   std::string line_;  // a gathered line, then its padding
 };
 

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -97,6 +99,60 @@ TEST(ReadDrillLine, GivesTheSameLinesForEveryBlockSize) {
       EXPECT_EQ(readAllLines(reader), testCase.lines)
           << testCase.label << ", block size " << blockSize;
     }
+  }
+}
+
+// A failure names its line by this count, so every rule that ends a line counts one.
+TEST(ReadDrillLine, CountsEveryLineItHandsOut) {
+  for (const auto& testCase : kLineCases) {
+    for (std::size_t blockSize = 1; blockSize <= testCase.text.size() + 1; ++blockSize) {
+      DrillReader reader = drillReaderForText(testCase.text, blockSize);
+      std::size_t read = 0;
+      while (!reader.atEnd()) {
+        reader.readDrillLine();
+        EXPECT_EQ(reader.lineNumber(), ++read) << testCase.label << ", block size " << blockSize;
+      }
+      EXPECT_EQ(read, testCase.lines.size()) << testCase.label;
+    }
+  }
+}
+
+// Runs of lines, skipped lines and lines taken by shape count as single reads do. The hole lines
+// differ in shape, so that takeDrillLines shows each of them.
+TEST(ReadDrillLine, CountsLinesTakenInRunsAsSingleLines) {
+  const std::string text = "M48\r\nT1C0.035\r\nX1Y1\r\nX22Y2\nX3Y333\rX4Y4\r\n" +
+                           std::string(70000, '9') + "\r\nY5\r\nX6Y6\r\nX77Y7\r\nM30\r\n";
+  for (const std::size_t blockSize : {std::size_t{7}, std::size_t{64}, kDrillBlockSize}) {
+    DrillReader reader = drillReaderForText(text, blockSize);
+    reader.skipDrillLine();
+    EXPECT_EQ(reader.lineNumber(), 1u);
+    EXPECT_EQ(reader.skipDrillLines('T', 'X'), 1u);
+    EXPECT_EQ(reader.lineNumber(), 2u);
+    std::array<MarkedLine, 3> run;
+    std::size_t taken = 0;
+    while (taken < run.size()) {
+      const std::size_t count = reader.readDrillLines('X', 'Y', std::span(run).subspan(taken));
+      ASSERT_GT(count, 0u) << blockSize;
+      taken += count;
+      EXPECT_EQ(reader.lineNumber(), 2 + taken) << blockSize;
+    }
+    std::vector<std::size_t> seen;
+    std::pair<DrillReader*, std::vector<std::size_t>*> context{&reader, &seen};
+    const auto see = [](void* context, PaddedLine) {
+      auto& numbers = *static_cast<std::pair<DrillReader*, std::vector<std::size_t>*>*>(context);
+      numbers.second->push_back(numbers.first->lineNumber());
+    };
+    EXPECT_EQ(reader.takeDrillLines('X', see, &context), 1u);
+    EXPECT_EQ(reader.lineNumber(), 6u);
+    reader.readDrillLine();  // the long line of nines
+    EXPECT_EQ(reader.lineNumber(), 7u);
+    EXPECT_EQ(reader.skipDrillLines('Y', 'X'), 1u);
+    EXPECT_EQ(reader.takeDrillLines('X', see, &context), 2u);
+    EXPECT_EQ(reader.lineNumber(), 10u);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{6, 9, 10})) << blockSize;
+    reader.readDrillLine();
+    EXPECT_EQ(reader.lineNumber(), 11u);
+    EXPECT_TRUE(reader.atEnd());
   }
 }
 

@@ -20,8 +20,10 @@ inline bool drawsLabels(MarkMode mode) {
 inline constexpr int kMaxToolNumber = 500;
 
 struct ToolRow {
-  float defined = 0;  // 1 once a tool line named the tool
-  float holeCount = 0;
+  float defined = 0;     // 1 once a tool line named the tool
+  float holeCount = 0;   // every hole, slot and route of the tool
+  float slotCount = 0;   // of holeCount, the G85 slots
+  float routeCount = 0;  // of holeCount, the routes (one M15 to its M16)
   float diameterMils = 0;
   std::string radiusText;
   std::string layerName;       // "XCL<tool>" in double quotes

@@ -128,7 +128,7 @@ void setSearchPath(const std::string& path) {
 
 struct RunOutcome {
   bool failed = false;
-  RunFailure failure{};
+  RunFailure failure{Condition{}, {}};
   int fileOperations = 0;  // counted up to the failure, or over the whole run
   std::string transcript;
 };
