@@ -3,9 +3,11 @@
 the larger whole-run cases, and to cross-check the hand-written small ones.
 
 It knows only what those cases need: a dialog answered without refusals, the tool scan (lines
-ended by CR, LF or CR LF; a tool line without "C" only selects its tool), the tool summary, the
-PDIF document skeleton with its time stamp fixed at 7 September 1998 15:05:10, the hole records,
-and the drill table. Numbers are single precision; expressions are evaluated in extended
+ended by CR, LF or CR LF; a tool line without "C" only selects its tool; the format from the file,
+a side file nc_param.txt beside it and the shape of its tool sizes; the lines nothing reads), the
+tool summary, the PDIF document skeleton with its time stamp fixed at 7 September 1998 15:05:10,
+the hole records, the drill program (routes and arcs drawn as straight slots, incremental and
+offset coordinates, patterns), and the drill table. Numbers are single precision; expressions are evaluated in extended
 precision (64-bit significand) and rounded to single precision when stored, done here exactly
 with fractions.
 
@@ -169,14 +171,74 @@ class Format:
         self.integer, self.decimals, self.digits_from = 2, 4, "assumed"
         self.lz, self.zeros_from = False, "assumed"
         self.points = self.decimal = self.slots = False
+        self.incremental = False
         self.plain = True
 
 
-def format_of(lines):
-    """The format from the drill file's lines (the tool scan's view of them)."""
+def side_file_format(folder):
+    """What a side file named nc_param.txt (any case) in the drill file's folder says: a dict of
+    unit, digits, zeros and incremental, each only when the file gives it."""
+    path = folder / "nc_param.txt"
+    if not path.is_file():
+        matches = sorted(p for p in folder.iterdir() if p.name.lower() == "nc_param.txt")
+        path = matches[0] if matches else None
+    try:
+        text = path.read_bytes().decode("latin-1") if path else ""
+    except OSError:
+        text = ""
+    given = {}
+    for line in re.split(r"\r\n|\r|\n", text):
+        words = re.split(r"[ \t]+", line.strip(" \t"))
+        if len(words) < 2:
+            continue
+        key, value = words[0].upper(), words[1].upper()
+        if key in ("INTEGER-PLACES", "DECIMAL-PLACES") and value.isdigit():
+            given[key] = int(value)
+        elif key == "OUTPUT-UNITS" and value in ("ENGLISH", "METRIC"):
+            given[key] = "inch" if value == "ENGLISH" else "metric"
+        elif key in ("SUPPRESS-LEAD-ZEROES", "SUPPRESS-TRAIL-ZEROES") and value in ("YES", "NO"):
+            given[key] = value == "YES"
+        elif key == "COORDINATES" and value in ("ABSOLUTE", "INCREMENTAL"):
+            given[key] = value == "INCREMENTAL"
+    side = {}
+    if "OUTPUT-UNITS" in given:
+        side["unit"] = given["OUTPUT-UNITS"]
+    if "INTEGER-PLACES" in given and "DECIMAL-PLACES" in given:
+        side["digits"] = (given["INTEGER-PLACES"], given["DECIMAL-PLACES"])
+    lead, trail = given.get("SUPPRESS-LEAD-ZEROES"), given.get("SUPPRESS-TRAIL-ZEROES")
+    if lead and not trail:
+        side["zeros"] = "TZ"
+    elif trail and not lead:
+        side["zeros"] = "LZ"
+    elif lead is False and trail is False:
+        side["zeros"] = "TZ"
+    if "COORDINATES" in given:
+        side["incremental"] = given["COORDINATES"]
+    return side
+
+
+def tool_size_digits(lines):
+    """The digits that every tool line's size shows, zero-padded as 000.40000, or None."""
+    shapes = set()
+    for line in lines:
+        if line.startswith("T") and "C" in line:
+            size = re.match(r"[\d.]*", line[line.index("C") + 1:]).group(0)
+            shape = re.fullmatch(r"(0\d+)\.(\d*)", size)
+            shapes.add((len(shape.group(1)), len(shape.group(2))) if shape else None)
+    if len(shapes) == 1 and None not in shapes:
+        return shapes.pop()
+    return None
+
+
+def format_of(lines, side=None):
+    """The format from the drill file's lines (the tool scan's view of them), then from what
+    the side file says and the tool sizes show."""
+    side = side or {}
     stated_unit = code_unit = comment_unit = None
     stated_zeros = header_digits = comment_digits = None
     decimal_stated = False
+    stated_incremental = None
+    format_one = any(re.match(r"FMAT,1(\D|$)", line) for line in lines)
     lengths, zero_led = set(), set()
     points = without_points = slots = False
 
@@ -215,8 +277,10 @@ def format_of(lines):
                         whole, fraction = field.split(".")
                         if len(whole) <= 9 and len(fraction) <= 9:
                             header_digits = (len(whole), len(fraction))
-        if re.match(r"M7[12](\D|$)", line):
-            code_unit = code_unit or ("metric" if line[2] == "1" else "inch")
+        if re.match(r"M7[12](\D|$)", line) or (format_one and re.match(r"M70(\D|$)", line)):
+            code_unit = code_unit or ("metric" if line[2] == "1" else "inch", line[:3])
+        if line in ("ICI,ON", "ICI,OFF") and stated_incremental is None:
+            stated_incremental = line == "ICI,ON"
         if line.startswith(";"):
             found = re.search(r"FORMAT\s*[=:]\s*\{?\s*(.*)", line[1:], re.IGNORECASE)
             if found:
@@ -234,16 +298,26 @@ def format_of(lines):
                                                         "metric")
                     decimal_stated = decimal_stated or word == "decimal"
     f = Format()
-    for unit, source in ((stated_unit, "header"), (code_unit, "code"), (comment_unit, "comment")):
+    code_word = None
+    if code_unit:
+        code_unit, code_word = code_unit
+    for unit, source in ((stated_unit, "header"), (code_unit, "code"), (comment_unit, "comment"),
+                         (side.get("unit"), "side")):
         if unit:
             f.unit, f.unit_from = unit, source
             break
+    f.code_word = code_word
     one_length = len(lengths) == 1
+    tool_digits = tool_size_digits(lines)
     if header_digits or comment_digits:
         (f.integer, f.decimals), f.digits_from = (
             (header_digits, "header") if header_digits else (comment_digits, "comment"))
     elif decimal_stated:
         f.decimals, f.digits_from = 0, "comment"
+    elif "digits" in side:
+        (f.integer, f.decimals), f.digits_from = side["digits"], "side"
+    elif tool_digits:
+        (f.integer, f.decimals), f.digits_from = tool_digits, "tools"
     elif f.unit == "metric" and one_length and min(lengths) > 6:
         n = min(lengths)
         f.integer, f.decimals, f.digits_from = n // 2, n - n // 2, "numbers"
@@ -251,9 +325,15 @@ def format_of(lines):
         f.integer, f.decimals = 3, 3
     if stated_zeros:
         f.lz, f.zeros_from = stated_zeros == "LZ", "header"
+    elif "zeros" in side:
+        f.lz, f.zeros_from = side["zeros"] == "LZ", "side"
     elif len(zero_led) > 1:
         f.lz, f.zeros_from = True, "numbers"
     f.points, f.slots = points, slots
+    if stated_incremental is not None:
+        f.incremental = stated_incremental
+    elif "incremental" in side:
+        f.incremental = side["incremental"]
     f.decimal = (points and not without_points) or (decimal_stated and f.digits_from == "comment")
     if f.decimal:
         f.lz = False
@@ -269,9 +349,9 @@ def coordinates_line(f):
     if f.plain:
         return None
     where = {"header": "file header", "comment": "comment", "assumed": "unit assumed",
-             "code": "M71" if f.unit == "metric" else "M72"}[f.unit_from]
+             "code": f.code_word, "side": "nc_param.txt"}[f.unit_from]
     later = {"header": ": header", "comment": ": comment", "numbers": ": guessed",
-             "assumed": ": assumed"}
+             "assumed": ": assumed", "side": ": nc_param.txt", "tools": ": tool sizes"}
     if f.decimal:
         return "Coordinates: %s, decimal points (%s)" % (f.unit, where)
     what = "%s %d.%d, %s zeros kept" % (f.unit, f.integer, f.decimals,
@@ -402,7 +482,9 @@ class Tool:
         self.lv_entry = ""
 
 
-def tool_scan(lines):
+def tool_scan(lines, side=None):
+    f = format_of(lines, side)
+    program = is_program(lines, f)
     tools = [Tool() for _ in range(501)]
     current = Fraction(0)
     given = {}  # row -> the diameter text after "C" of its last defining tool line
@@ -430,10 +512,12 @@ def tool_scan(lines):
                     row.radius = "0"
             row.layer = QUOTE + "XCL" + trimmed(current) + QUOTE
             text = diameter_text
-        if text.startswith("X") or line.startswith("Y"):
+        if program:
+            pass  # counted below, by what the drill program draws
+        elif text.startswith("X") or line.startswith("Y"):
             row = tools[round_to_index(current)]
             row.holes = single(row.holes + 1)
-        if line.startswith("R"):
+        if line.startswith("R") and not program:
             count = re.match(r"R(\d*)", line).group(1)
             if len(count) <= 4:
                 row = tools[round_to_index(current)]
@@ -444,7 +528,15 @@ def tool_scan(lines):
             commented[int(comment.group(1))] = (
                 Fraction(math.floor(Fraction(re.match(r"\s*([\d.]+)", size).group(1)) +
                                     Fraction(1, 2))) if " MILS" in line else metric_mils(size))
-    f = format_of(lines)
+    if program:
+        def count(kind, tool, *points):
+            if kind in ("hole", "slot") or (kind == "piece" and points[2]):
+                row = tools[round_to_index(tool)]
+                row.holes = single(row.holes + 1)
+        try:
+            DrillProgram(f, Fraction(0), count).run(lines)
+        except HoleLineFailure:
+            pass
     for n, tool in enumerate(tools):
         if n in given and f.unit == "metric":
             tool.diameter = metric_mils(given[n])
@@ -541,6 +633,342 @@ class HoleLineFailure(Exception):
     pass
 
 
+# Drill programs -----------------------------------------------------------------------------
+#
+# Routes, arcs, incremental coordinates, offsets and patterns: a small machine that stands at a
+# position, drills or cuts with its tool up or down, and hands out holes, slots and the straight
+# pieces of routes as events: ("tool", tool), ("hole", tool, p), ("slot", tool, p, q) and
+# ("piece", tool, p, q, first), where a point is (x text, y text).
+
+PROGRAM_LINE = re.compile(r"G0[0-3]|M15|G91|G93|M25")
+
+
+def is_program(lines, f):
+    return f.incremental or any(PROGRAM_LINE.match(line) for line in lines)
+
+
+def lines_not_read(lines):
+    """The number of lines that nothing reads although they hold positions, and the first of
+    them as (line number, text)."""
+    count, first = 0, None
+    for number, line in enumerate(lines, start=1):
+        if not_read(line):
+            count += 1
+            first = first or (number, line)
+    return count, first
+
+
+def not_read(line):
+    if line.startswith(";"):
+        return False
+    if re.match(r"M9[78]|G3[2-5]|G84", line):
+        return True
+    if line.startswith("M02") and re.search(r"M[789]0", line[3:]):
+        return True
+    if re.match(r"G0[23]", line):
+        fields = dict(re.findall(r"([AIJ])([+-]?[\d.]*)", line))
+        if not fields:
+            return True
+        if "A" in fields and not ("I" in fields or "J" in fields):
+            return not re.search(r"[1-9]", fields["A"])
+        return False
+    if re.match(r"[XYRT]|G0[0-5]|G8[15]|G9[0-3]|M1[5-7]|M0[128]|M25", line):
+        return False
+    return bool(re.search(r"[XY][\d+.-]", line))
+
+
+def not_read_line(count, first):
+    number, text = first
+    if count == 1:
+        head = "Not read: 1 line, line %d: " % number
+    else:
+        head = "Not read: %d lines, the first line %d: " % (count, number)
+    return (head + text)[:79]
+
+
+def double_mils(value, f):
+    """A coordinate's exact value (1e-12 units) in mils, as a double."""
+    exact = int(value * 10 ** 12)
+    if f.unit == "inch":
+        return float(exact) / 1e9
+    return float(exact) / 1e12 / 25.4 * 1000
+
+
+def half_away(value):
+    whole = math.floor(abs(value) + 0.5)
+    return -whole if value < 0 else whole
+
+
+# Arcs whose inner points come within this of a half mil, or whose piece count is as near an
+# integer, could round otherwise with another maths library: a case should avoid them.
+CLOSE_CALLS = []
+
+
+def arc_points(p, q, clockwise, centre_offset, radius):
+    """The inner points of an arc from p to q (double mils) as whole mils, or None when the arc
+    cannot be drawn (no centre, or a zero radius)."""
+    (px, py), (qx, qy) = p, q
+    if centre_offset is not None:
+        cx, cy = px + centre_offset[0], py + centre_offset[1]
+    elif radius is not None and radius != 0:
+        r = abs(radius)
+        dx, dy = qx - px, qy - py
+        d = math.hypot(dx, dy)
+        mx, my = (px + qx) / 2, (py + qy) / 2
+        if d > 2 * r or d == 0:
+            cx, cy = mx, my
+        else:
+            h = math.sqrt(r * r - (d / 2) * (d / 2))
+            # The centre left of the way from p to q for a counter-clockwise arc, right of it
+            # for a clockwise one: the arc then sweeps at most half a turn.
+            side = -h if clockwise else h
+            cx, cy = mx - side * dy / d, my + side * dx / d
+    else:
+        return None
+    r = math.hypot(px - cx, py - cy)
+    a0 = math.atan2(py - cy, px - cx)
+    a1 = math.atan2(qy - cy, qx - cx)
+    sweep = (a0 - a1) if clockwise else (a1 - a0)
+    sweep %= 2 * math.pi
+    if sweep == 0:
+        sweep = 2 * math.pi
+    step = math.pi / 2 if r <= 0.25 else min(math.pi / 2, 2 * math.acos(1 - 0.25 / r))
+    pieces = max(1, math.ceil(sweep / step))
+    if abs(sweep / step - round(sweep / step)) < 1e-6:
+        CLOSE_CALLS.append(("piece count", sweep / step))
+    points = []
+    for k in range(1, pieces):
+        a = a0 - k * sweep / pieces if clockwise else a0 + k * sweep / pieces
+        x, y = cx + r * math.cos(a), cy + r * math.sin(a)
+        for v in (x, y):
+            if abs(abs(v) - math.floor(abs(v)) - 0.5) < 0.01:
+                CLOSE_CALLS.append(("inner point", v))
+        points.append((half_away(x), half_away(y)))
+    return points
+
+
+FIELDS = re.compile(r"([XYAIJ])([+-]?\d*(?:\.\d*)?)")
+
+
+class DrillProgram:
+    def __init__(self, f, current, emit):
+        self.f, self.current, self.emit = f, current, emit
+        # Before anything the drill stands at 0,0.
+        self.position = {"X": ("0", Fraction(0)), "Y": ("0", Fraction(0))}
+        self.origin = {"X": Fraction(0), "Y": Fraction(0)}
+        self.incremental = f.incremental
+        self.down = False
+        self.motion = "G01"
+        self.pieces = 0
+        self.pattern = None
+        self.recording = False
+        self.recorded_route = None
+
+    def run(self, lines):
+        for line in lines:
+            self.line(line)
+        self.lift()
+
+    def fields(self, rest, letters, most):
+        raws = {}
+        for _ in range(most):
+            match = FIELDS.match(rest)
+            if not match or match.group(1) not in letters:
+                break
+            raws[match.group(1)] = match.group(2)
+            rest = rest[match.end():]
+        return raws, rest
+
+    def value(self, raw):
+        value = coordinate_value(raw, self.f)
+        if value is None:
+            raise HoleLineFailure(raw)
+        return value
+
+    def point(self, raws, start=None):
+        start = start or self.position
+        point = {}
+        for axis in "XY":
+            if axis not in raws:
+                point[axis] = start[axis]
+                continue
+            text, read = coordinate_text(raws[axis], self.f)
+            value = start[axis][1] + read if self.incremental else self.origin[axis] + read
+            point[axis] = (text, value) if value == read else (str(mils(value, self.f)), value)
+        return point
+
+    def line(self, line):
+        code = line[:3]
+        if line.startswith("T"):
+            self.lift()
+            self.current = single(text_value(line[1:]))
+            self.emit("tool", self.current)
+        elif line[:1] in ("X", "Y"):
+            if self.down:
+                self.cut(self.motion, line)
+            else:
+                self.hole_line(line)
+        elif line.startswith("R"):
+            self.repeat(line)
+        elif code == "G00":
+            raws, rest = self.fields(line[3:], "XY", 2)
+            self.position = self.point(raws)
+        elif code in ("G01", "G02", "G03"):
+            if self.down:
+                self.motion = code
+                self.cut(code, line[3:])
+            else:
+                raws, rest = self.fields(line[3:], "XYAIJ", 5)
+                self.position = self.point(raws)
+        elif code == "M15":
+            self.down, self.motion, self.pieces = True, "G01", 0
+            self.recorded_route = None
+        elif code in ("M16", "M17"):
+            raws, rest = self.fields(line[3:], "XY", 2)
+            self.position = self.point(raws)
+            self.lift()
+        elif code in ("G05", "G81"):
+            self.lift()
+        elif code == "G90":
+            self.incremental = False
+        elif code == "G91":
+            self.incremental = True
+        elif code == "G93":
+            raws, rest = self.fields(line[3:], "XY", 2)
+            self.origin = {axis: self.value(raws[axis]) if axis in raws else Fraction(0)
+                           for axis in "XY"}
+        elif code == "M25":
+            self.pattern, self.recording = [], True
+        elif code == "M01":
+            self.recording = False
+        elif code == "M02" and not re.search(r"M[789]0", line[3:]):
+            raws, rest = self.fields(line[3:], "XY", 2)
+            self.copy({axis: self.value(raws[axis]) if axis in raws else Fraction(0)
+                       for axis in "XY"})
+        elif code == "M08":
+            self.pattern, self.recording = None, False
+
+    def lift(self):
+        self.down = False
+        self.recorded_route = None
+
+    def record(self, item):
+        if self.recording and self.pattern is not None:
+            self.pattern.append(item)
+
+    def texts(self, point):
+        return point["X"][0], point["Y"][0]
+
+    def values(self, point):
+        return point["X"][1], point["Y"][1]
+
+    def hole_line(self, line):
+        raws, rest = self.fields(line, "XY", 2)
+        start = self.point(raws)
+        if rest.startswith("G85"):
+            raws, rest = self.fields(rest[3:], "XY", 2)
+            if not raws:
+                raise HoleLineFailure(line)
+            line_end(rest)
+            end = self.point(raws, start)
+            self.emit("slot", self.current, self.texts(start), self.texts(end))
+            self.record(("slot", self.values(start), self.values(end)))
+            self.position = end
+        else:
+            line_end(rest)
+            self.emit("hole", self.current, self.texts(start))
+            self.record(("hole", self.values(start)))
+            self.position = start
+
+    def repeat(self, line):
+        count = re.match(r"R(\d*)", line).group(1)
+        rest = line[1 + len(count):]
+        step = {"X": Fraction(0), "Y": Fraction(0)}
+        if rest:
+            raws, rest = self.fields(rest, "XY", 2)
+            if not raws:
+                raise HoleLineFailure(line)
+            step.update({axis: self.value(raw) for axis, raw in raws.items()})
+        line_end(rest)
+        if not 1 <= len(count) <= 4:
+            raise HoleLineFailure(line)
+        for _ in range(int(count)):
+            for axis in "XY":
+                value = self.position[axis][1] + step[axis]
+                self.position[axis] = (str(mils(value, self.f)), value)
+            self.emit("hole", self.current, self.texts(self.position))
+            self.record(("hole", self.values(self.position)))
+
+    def piece(self, start, end):
+        first = self.pieces == 0
+        self.emit("piece", self.current, self.texts(start), self.texts(end), first)
+        self.pieces += 1
+        if first:
+            self.recorded_route = ["route", [self.values(start)]]
+            self.record(self.recorded_route)
+        if self.recorded_route is not None:
+            self.recorded_route[1].append(self.values(end))
+
+    def cut(self, motion, rest):
+        raws, rest = self.fields(rest, "XYAIJ", 5)
+        end = self.point({axis: raws[axis] for axis in "XY" if axis in raws})
+        if motion == "G01":
+            self.piece(self.position, end)
+        else:
+            self.arc(motion == "G02", raws, end)
+        self.position = end
+
+    def arc(self, clockwise, raws, end):
+        f = self.f
+        start = self.position
+        centre = radius = None
+        if "I" in raws or "J" in raws:
+            centre = tuple(double_mils(self.value(raws[k]), f) if k in raws else 0.0
+                           for k in "IJ")
+        elif "A" in raws:
+            radius = double_mils(self.value(raws["A"]), f)
+        p = tuple(double_mils(v, f) for v in self.values(start))
+        q = tuple(double_mils(v, f) for v in self.values(end))
+        inner = arc_points(p, q, clockwise, centre, radius)
+        if inner is None:
+            return
+        unit = Fraction(1, 1000) if f.unit == "inch" else Fraction(254, 10000)
+        at = start
+        for x, y in inner:
+            point = {"X": (str(x), x * unit), "Y": (str(y), y * unit)}
+            self.piece(at, point)
+            at = point
+        self.piece(at, end)
+
+    def copy(self, offset):
+        if not self.pattern:
+            return
+        last = None
+
+        def moved(values):
+            nonlocal last
+            point = {}
+            for axis, value in zip("XY", values):
+                value += offset[axis]
+                point[axis] = (str(mils(value, self.f)), value)
+            last = point
+            return self.texts(point)
+
+        for item in self.pattern:
+            if item[0] == "hole":
+                self.emit("hole", self.current, moved(item[1]))
+            elif item[0] == "slot":
+                self.emit("slot", self.current, moved(item[1]), moved(item[2]))
+            else:
+                points = item[1]
+                at = moved(points[0])
+                for k, values in enumerate(points[1:]):
+                    end = moved(values)
+                    self.emit("piece", self.current, at, end, k == 0)
+                    at = end
+        self.position = last
+
+
 FIELD = re.compile(r"([XY])([+-]?\d*(?:\.\d*)?)")
 
 
@@ -564,7 +992,56 @@ def line_end(rest):
         raise HoleLineFailure(rest)
 
 
+def program_pass(out, lines, mode, tools, current, f):
+    layer_line = ""
+
+    def slot(tool, p, q, first=True):
+        row = tools[round_to_index(tool)]
+        (x1, y1), (x2, y2) = p, q
+        if mode in "HB":
+            out.end("{C " + x1 + " " + y1 + " " + row.radius + "}")
+            out.end("{C " + x2 + " " + y2 + " " + row.radius + "}")
+            out.end("[Wd " + trimmed(row.diameter) + "]")
+            out.end("{L " + x1 + " " + y1 + " " + x2 + " " + y2 + "}")
+            out.end("[Wd 0]")
+        if not first:
+            return
+        if mode in "TB":
+            out.end(LABEL_LAYER)
+            out.end("{T " + QUOTE + trimmed(tool) + QUOTE + " " + x1 + " " + y1 + "}")
+        if mode in "HB":
+            out.end(layer_line)
+
+    def event(kind, tool, *points):
+        nonlocal layer_line
+        row = tools[round_to_index(tool)]
+        if kind == "tool":
+            layer_line = "[Ly " + row.layer + "]"
+            out.end(layer_line if mode in "HB" else LABEL_LAYER)
+            out.end(LINE_STYLE)
+            size = trimmed(row.diameter) if row.diameter >= 50 else "50"
+            out.item("[Ts " + size + "]")
+            out.end(LABEL_STYLE)
+        elif kind == "hole":
+            x, y = points[0]
+            if mode in "HB":
+                out.end("{C " + x + " " + y + " " + row.radius + "}")
+            if mode in "TB":
+                out.end(LABEL_LAYER)
+                out.end("{T " + QUOTE + trimmed(tool) + QUOTE + " " + x + " " + y + "}")
+            if mode in "HB":
+                out.end(layer_line)
+        elif kind == "slot":
+            slot(tool, points[0], points[1])
+        else:
+            slot(tool, points[0], points[1], points[2])
+
+    DrillProgram(f, current, event).run(lines)
+
+
 def hole_pass(out, lines, mode, tools, current, f):
+    if is_program(lines, f):
+        return program_pass(out, lines, mode, tools, current, f)
     layer_line = ""
     plain = f.plain and not f.slots
     # Before the first hole the drill is at the origin.
@@ -599,6 +1076,11 @@ def hole_pass(out, lines, mode, tools, current, f):
                 raise HoleLineFailure(line)
             raw_x, raw_y = rest[:p - 1], rest[p:]
             x, y = old_text(raw_x), old_text(raw_y)
+            # A text that would be a lone sign is written as its whole mils.
+            if x in ("+", "-"):
+                x = str(mils(coordinate_value(raw_x, f), f))
+            if y in ("+", "-"):
+                y = str(mils(coordinate_value(raw_y, f), f))
             hole(x, y)
             last = {"X": (x, coordinate_value(raw_x, f)), "Y": (y, coordinate_value(raw_y, f))}
         elif text.startswith("X") or text.startswith("Y"):
@@ -768,12 +1250,15 @@ def convert(given, typed_lines):
     o, dialog_rows = dialog(typed_lines)
     drill_path = find_without_case(given, o.input_name)
     lines = drill_lines(drill_path.read_bytes())
-    tools, current, f = tool_scan(lines)
+    tools, current, f = tool_scan(lines, side_file_format(drill_path.parent))
     console = ["=== clear screen ===", BANNER, "{{any}}", ""] + dialog_rows
     console.append(">>Reading .DRL file to find tool sizes<<")
     console += tool_summary(tools, o.mode)
     if coordinates_line(f):
         console.append(coordinates_line(f))
+    count, first = lines_not_read(lines)
+    if count:
+        console.append(not_read_line(count, first))
     console.append(">>Generating .PDF file<<")
     out = Lines()
     document_head(out, o.output_name, o.mode, tools)
