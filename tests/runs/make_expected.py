@@ -12,6 +12,9 @@ precision (64-bit significand) and rounded to single precision when stored, done
 with fractions.
 
     make_expected.py          writes the generated cases (drill files, after/, expected.console)
+    make_expected.py --write CASE...
+                              writes after/ and expected.console of hand-written cases from
+                              their given/ files and answers.txt
     make_expected.py --check  recomputes every case's PDIF file and the console up to the
                               ">>Generating .PDF file<<" line, and reports where the case differs
 """
@@ -1401,8 +1404,6 @@ def dialect_drill_file(line_end, lines):
     return (line_end.join(lines) + line_end).encode("ascii")
 
 
-
-
 def write_case(name, drill_name, drill_data, typed_lines):
     case = CASES / name
     given, after = case / "given", case / "after"
@@ -1427,6 +1428,25 @@ def generate():
     for name, drill_name, line_end, lines in DIALECT_CASES:
         write_case(name, drill_name, dialect_drill_file(line_end, lines),
                    [drill_name.split(".")[0], "", "B", "N", "", "", ""])
+
+
+def write_expected(name):
+    """Writes after/ and expected.console of a case whose given/ files and answers.txt were
+    written by hand; after/ also keeps every given file, as the run leaves them."""
+    case = CASES / name
+    given, after = case / "given", case / "after"
+    typed_lines = (case / "answers.txt").read_text().split("\n")
+    after.mkdir(exist_ok=True)
+    for old in after.iterdir():
+        old.unlink()
+    for kept in given.iterdir():
+        (after / kept.name).write_bytes(kept.read_bytes())
+    options, pdif, console = convert(given, typed_lines)
+    (after / options.output_name).write_bytes(pdif)
+    (case / "expected.console").write_text("".join(row + "\n" for row in console))
+    for close_call in CLOSE_CALLS:
+        print("%s: an arc comes close to a rounding step: %s %r" % ((name,) + close_call))
+    CLOSE_CALLS.clear()
 
 
 def check():
@@ -1458,4 +1478,8 @@ def check():
 if __name__ == "__main__":
     if sys.argv[1:] == ["--check"]:
         sys.exit(0 if check() else 1)
+    if sys.argv[1:2] == ["--write"]:
+        for name in sys.argv[2:]:
+            write_expected(name)
+        sys.exit(0)
     generate()
