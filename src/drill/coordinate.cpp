@@ -122,22 +122,30 @@ std::string_view withoutBlanks(std::string_view text) {
   return text;
 }
 
-float diameterMils(std::string_view text, ExactValue unitsPerMil) {
+// The diameter in whole mils; false for a number too long for the exact value, which is beyond
+// any diameter. No digit reads as 0.
+bool readDiameterMils(std::string_view text, ExactValue unitsPerMil, float& mils) {
   text = withoutBlanks(text);
   std::string_view rest = text;
   ExactValue value = 0;
+  mils = 0;
   if (readLiteral(rest, value)) {
-    return static_cast<float>(nearestWhole(value, unitsPerMil));
+    mils = static_cast<float>(nearestWhole(value, unitsPerMil));
+    return true;
   }
-  // No digit reads as 0; a number too long for the exact value is beyond any diameter.
   std::string_view digits = text.substr(!text.empty() && (text[0] == '-' || text[0] == '+'));
   if (!digits.empty() && digits.front() == '.') {
     digits.remove_prefix(1);
   }
-  if (!digits.empty() && isDigit(digits.front())) {
+  return digits.empty() || !isDigit(digits.front());
+}
+
+float diameterMils(std::string_view text, ExactValue unitsPerMil) {
+  float mils = 0;
+  if (!readDiameterMils(text, unitsPerMil, mils)) {
     raiseFailure(Condition::Overflow);
   }
-  return 0;
+  return mils;
 }
 
 // 10^-12 mm per mil is 25.4 * 10^9.
@@ -284,6 +292,11 @@ float metricDiameterMils(std::string_view text) {
 
 float milsDiameterMils(std::string_view text) {
   return diameterMils(text, powerOfTen(kExactDecimals));
+}
+
+bool diameterFits(std::string_view text) {
+  float mils = 0;
+  return readDiameterMils(text, kInchUnitsPerMil, mils);
 }
 
 std::size_t wholeNumberText(long long value, char* out) {

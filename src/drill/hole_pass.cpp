@@ -7,6 +7,7 @@
 
 #include "drill/coordinate.h"
 #include "drill/decimal_hole.h"
+#include "drill/line_problem.h"
 #include "pdif/attribute_texts.h"
 #include "pdif/number_text.h"
 #include "platform/run_failure.h"
@@ -53,6 +54,12 @@ struct Axis {
       longText.assign(from).append(kCoordinateBlockSize, '\0');
     }
   }
+};
+
+// A line of the drill file and its number, for the words of a failure about it.
+struct NumberedLine {
+  std::string_view text;
+  std::size_t number = 0;
 };
 
 // The hole before: a line that leaves out an axis takes it from here. Before the first hole
@@ -118,12 +125,8 @@ static_assert(kDrillLinePadding >= kCoordinateBlockSize,
 
 // A coordinate is copied as text less its last character, which turns ten-thousandths of an inch
 // with leading zeros into whole mils cut toward zero (012345 gives 1234). Then leading zeros go,
-// but a sign or point in front keeps them; nothing left reads "0". Text with no last character
-// to drop (a negative length) raises IllegalFunctionCall.
+// but a sign or point in front keeps them; nothing left reads "0". The text is not empty.
 [[gnu::always_inline]] inline CoordinateBlock coordinateBlock(PaddedLine text) {
-  if (text.empty()) {
-    raiseFailure(Condition::IllegalFunctionCall);
-  }
   text.removeSuffix(1);
   while (!text.empty() && text.front() == '0') {
     text.removePrefix(1);
@@ -134,14 +137,24 @@ static_assert(kDrillLinePadding >= kCoordinateBlockSize,
   return {text.text().data(), text.size()};
 }
 
-// A hole line from its "X", and where its first "Y" lies. The X text runs from the "X" to the
-// "Y", the Y text from the "Y" to the end of the line: a hole line without a "Y", with the "Y"
-// first or with nothing after it raises IllegalFunctionCall. Inlined into the pass's loop, where a
-// call per hole would cost as much as the hole's copies.
+// A coordinate with no last character to drop (a negative length) cannot be copied.
+[[noreturn, gnu::cold, gnu::noinline]] void raiseEmptyCoordinate(
+    std::string_view line, std::size_t yAt, std::size_t lineNumber,
+    std::source_location where = std::source_location::current()) {
+  raiseLineFailure(Condition::IllegalFunctionCall, lineNumber,
+                   axisWithoutNumber(yAt == 1 ? 'X' : 'Y', line), where);
+}
+
+// A hole line from its "X", and where its first "Y" lies (there is one). The X text runs from
+// the "X" to the "Y", the Y text from the "Y" to the end of the line: a hole line with the "Y"
+// first or with nothing after it raises IllegalFunctionCall, naming the line (whole, the "T" of
+// a tool line included). Inlined into the pass's loop, where a call per hole would cost as much
+// as the hole's copies.
 [[gnu::always_inline]] inline void writeHole(PdifOutput& out, const ToolRecords& records,
-                                             PaddedLine line, std::size_t yAt) {
-  if (yAt == std::string_view::npos) {
-    raiseFailure(Condition::IllegalFunctionCall);
+                                             PaddedLine line, std::size_t yAt,
+                                             const NumberedLine& whole) {
+  if (yAt == 1 || yAt + 1 == line.size()) [[unlikely]] {
+    raiseEmptyCoordinate(whole.text, yAt, whole.number);
   }
   const CoordinateBlock x = coordinateBlock(line.piece(1, yAt - 1));
   const CoordinateBlock y = coordinateBlock(line.piece(yAt + 1));
@@ -204,37 +217,40 @@ void setDecimalAxis(Axis& axis, ExactValue value, CoordinateWord text) {
   axis.size = text.size;
 }
 
-// An axis letter's number at the front of rest, taken off it. A letter without a number raises
+// The axis letter's number at the front of rest, taken off it. A letter without a number raises
 // IllegalFunctionCall, as a hole line without a usable "Y" does.
-void readAxis(std::string_view& rest, const DrillFormat& format, Axis& axis) {
+void readAxis(std::string_view& rest, char letter, const DrillFormat& format, Axis& axis,
+              const NumberedLine& line) {
   const std::string_view before = rest;
   ExactValue value = 0;
   if (!readCoordinate(rest, format, value)) {
-    raiseFailure(Condition::IllegalFunctionCall);
+    raiseLineFailure(Condition::IllegalFunctionCall, line.number,
+                     axisWithoutNumber(letter, line.text));
   }
   setAxis(axis, before.substr(0, before.size() - rest.size()), value, format);
 }
 
-// X and Y, either or both, in that order or the other; a missing one stays as in point.
-void readPoint(std::string_view& rest, const DrillFormat& format, Point& point) {
+// X and Y, either or both, in that order or the other; a missing one stays as in point. False
+// when rest begins with neither.
+bool readPoint(std::string_view& rest, const DrillFormat& format, Point& point,
+               const NumberedLine& line) {
   bool any = false;
   for (int field = 0; field < 2; ++field) {
     if (!rest.empty() && (rest.front() == 'X' || rest.front() == 'Y')) {
-      Axis& axis = rest.front() == 'X' ? point.x : point.y;
+      const char letter = rest.front();
       rest.remove_prefix(1);
-      readAxis(rest, format, axis);
+      readAxis(rest, letter, format, letter == 'X' ? point.x : point.y, line);
       any = true;
     }
   }
-  if (!any) {
-    raiseFailure(Condition::IllegalFunctionCall);
-  }
+  return any;
 }
 
 // Blanks may end a line; anything else that is left cannot be read.
-void expectLineEnd(std::string_view rest) {
+void expectLineEnd(std::string_view rest, const NumberedLine& line) {
   if (!rest.empty() && rest.find_first_not_of(" \t") != std::string_view::npos) {
-    raiseFailure(Condition::IllegalFunctionCall);
+    raiseLineProblem(Condition::IllegalFunctionCall, line.number, "text after the coordinates",
+                     line.text);
   }
 }
 
@@ -264,9 +280,11 @@ void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, c
 }
 
 // R<count>[X<step>][Y<step>]: count more holes, each the step beyond the one before.
+// The tool scan counted no holes for a count it could not read, so such a line fails.
 [[gnu::noinline]] void writeRepeats(PdifOutput& out, const ToolRecords& records,
-                                    std::string_view line, const DrillFormat& format, Point& last) {
-  std::string_view rest = line.substr(1);
+                                    const NumberedLine& line, const DrillFormat& format,
+                                    Point& last) {
+  std::string_view rest = line.text.substr(1);
   long long count = 0;
   std::size_t digits = 0;
   while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
@@ -276,14 +294,23 @@ void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, c
     rest.remove_prefix(1);
     ++digits;
   }
-  Point step;
-  if (!rest.empty()) {
-    readPoint(rest, format, step);
+  if (digits == 0) {
+    raiseLineProblem(Condition::IllegalFunctionCall, line.number, "a repeat without a count",
+                     line.text);
   }
-  expectLineEnd(rest);
-  // The tool scan counted no holes for a count it could not read.
-  if (digits == 0 || digits > 4 || !last.x.known || !last.y.known) {
-    raiseFailure(Condition::IllegalFunctionCall);
+  if (digits > 4) {
+    raiseLineProblem(Condition::IllegalFunctionCall, line.number,
+                     "a repeat count of more than four digits", line.text);
+  }
+  Point step;
+  if (!rest.empty() && !readPoint(rest, format, step, line)) {
+    raiseLineProblem(Condition::IllegalFunctionCall, line.number, "text after the repeat count",
+                     line.text);
+  }
+  expectLineEnd(rest, line);
+  if (!last.x.known || !last.y.known) {
+    raiseLineProblem(Condition::IllegalFunctionCall, line.number,
+                     "a repeat of a hole whose coordinates are no numbers", line.text);
   }
   for (long long i = 0; i < count; ++i) {
     for (auto [axis, by] : {std::pair{&last.x, &step.x}, std::pair{&last.y, &step.y}}) {
@@ -297,21 +324,26 @@ void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, c
 
 // A hole line read by the file's format: X and Y in either order, either one left out, and a
 // G85 slot to a second point.
+// text is the line from its "X" or "Y": the whole line, or a tool line's text after the "T".
 [[gnu::noinline]] void writeFormattedHole(PdifOutput& out, MarkMode markMode,
-                                          const ToolRecords& records, std::string_view line,
-                                          const DrillFormat& format, Point& last) {
-  std::string_view rest = line;
-  readPoint(rest, format, last);
+                                          const ToolRecords& records, std::string_view text,
+                                          const NumberedLine& line, const DrillFormat& format,
+                                          Point& last) {
+  std::string_view rest = text;
+  readPoint(rest, format, last, line);  // text begins with an axis letter
   if (rest.starts_with("G85")) {
     rest.remove_prefix(3);
     Point to = last;
-    readPoint(rest, format, to);
-    expectLineEnd(rest);
+    if (!readPoint(rest, format, to, line)) {
+      raiseLineProblem(Condition::IllegalFunctionCall, line.number, "no X or Y after G85",
+                       line.text);
+    }
+    expectLineEnd(rest, line);
     writeSlot(out, markMode, records, last, to);
     last = to;
     return;
   }
-  expectLineEnd(rest);
+  expectLineEnd(rest, line);
   writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
 }
 
@@ -397,17 +429,21 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
     const char first = reader.lineStart();
     if (first == 'X') {
       const std::size_t count = reader.readDrillLines('X', 'Y', holeLines);
+      // The number of the first line of the run; line i is firstLine + i.
+      const std::size_t firstLine = reader.lineNumber() + 1 - count;
       if (!plain) {
         for (std::size_t i = 0; i < count; ++i) {
           if (!writeUsualHole(out, records, holeLines[i].text, holeLines[i].markAt, format, last)) {
-            writeFormattedHole(out, markMode, records, holeLines[i].text, format, last);
+            writeFormattedHole(out, markMode, records, holeLines[i].text,
+                               {holeLines[i].text, firstLine + i}, format, last);
           }
         }
         continue;
       }
       for (std::size_t i = 0; i < count; ++i) {
         if (holeLines[i].markAt != std::string_view::npos) {
-          writeHole(out, records, holeLines[i].text, holeLines[i].markAt);
+          writeHole(out, records, holeLines[i].text, holeLines[i].markAt,
+                    {holeLines[i].text, firstLine + i});
           continue;
         }
         // An X without a Y keeps the Y of the hole before.
@@ -416,34 +452,40 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
           plainHole.pending = false;
         }
         takePlainHole(plainHole, last, format);
-        writeFormattedHole(out, markMode, records, holeLines[i].text, format, last);
+        writeFormattedHole(out, markMode, records, holeLines[i].text,
+                           {holeLines[i].text, firstLine + i}, format, last);
       }
       if (count > 0 && holeLines[count - 1].markAt != std::string_view::npos) {
         keepPlainHole(plainHole, holeLines[count - 1].text, holeLines[count - 1].markAt);
       }
     } else if (first == 'T') {
-      // Unlike the scan, the tool text is not cut at "C".
-      const PaddedLine text = reader.readDrillLine().piece(1);
-      const float toolNumber = toSingle(textValue(text));
-      const ToolRow& tool = rowOf(tools, toolNumber);
+      // Unlike the scan, the tool text is not cut at "C". The scan took this line already, so
+      // its tool number holds; it is checked all the same.
+      const PaddedLine whole = reader.readDrillLine();
+      const NumberedLine line{whole, reader.lineNumber()};
+      const PaddedLine text = whole.piece(1);
+      const float toolNumber = toolNumberOf(whole, line.number);
+      const ToolRow& tool =
+          tools[static_cast<std::size_t>(toolRowOf(toolNumber, line.number, whole))];
       records.toolLayerLine.assign("[Ly ").append(tool.layerName).append("]");
       selectTool(records, tool, toolNumber, markMode);
       writeToolAttributes(out, markMode, records, tool);
       if (text.text().starts_with('X')) {
         const std::size_t yAt = text.text().find('Y');
         if (plain && yAt != std::string_view::npos) {
-          writeHole(out, records, text, yAt);
+          writeHole(out, records, text, yAt, line);
           keepPlainHole(plainHole, text, yAt);
         } else {
           takePlainHole(plainHole, last, format);
-          writeFormattedHole(out, markMode, records, text, format, last);
+          writeFormattedHole(out, markMode, records, text, line, format, last);
         }
       }
     } else if (first == 'Y' || first == 'R') {
-      const PaddedLine line = reader.readDrillLine();
+      const PaddedLine text = reader.readDrillLine();
+      const NumberedLine line{text, reader.lineNumber()};
       takePlainHole(plainHole, last, format);
       if (first == 'Y') {
-        writeFormattedHole(out, markMode, records, line, format, last);
+        writeFormattedHole(out, markMode, records, text, line, format, last);
       } else {
         writeRepeats(out, records, line, format, last);
       }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "drill/coordinate.h"
+#include "drill/line_problem.h"
 #include "pdif/number_text.h"
 #include "pdif/output_line.h"
 #include "platform/files.h"
@@ -22,7 +23,9 @@ DrillFormat format;
 struct DiameterSource {
   std::string toolLineText;  // the diameter text after "C" of the row's last defining line
   bool fromToolLine = false;
-  float commentMils = 0;  // from a tool comment, used where no tool line gives a diameter
+  std::size_t toolLineNumber = 0;  // that line, for the words of a diameter that cannot be held
+  std::string toolLineQuoted;      // its first kQuotedLineLength bytes
+  float commentMils = 0;           // from a tool comment, used where no tool line gives a diameter
   bool fromComment = false;
 };
 std::array<DiameterSource, kMaxToolNumber + 1> diameterSources;
@@ -30,20 +33,20 @@ std::array<DiameterSource, kMaxToolNumber + 1> diameterSources;
 // Repeat counts beyond this are no drill program; such a line is left to the hole pass.
 constexpr std::size_t kMostRepeatDigits = 4;
 
-// The table row of a tool number; tools beyond the table are an unexpected error.
-int toolRow(float toolNumber) {
-  const int row = roundToIndex(toolNumber);
-  if (row < 0 || row > kMaxToolNumber) {
-    raiseFailure(Condition::SubscriptOutOfRange);
-  }
-  return row;
-}
+constexpr std::string_view kSizeTooLarge = "a tool size too large for any tool";
 
 // Inches to whole mils, halves up. Evaluated in extended precision from the double value of the
 // text, so that halves go the way their binary value lies: 0.0075 gives 7, 0.0125 gives 13.
-float diameterMilsFor(std::string_view diameterText) {
-  const double inches = textValue(diameterText);
-  return floorToSingle(static_cast<Extended>(inches) * 1000 + 0.5L);
+// Raises Overflow, naming the line, for a size beyond single precision.
+float diameterMilsFor(std::string_view diameterText, std::size_t lineNumber,
+                      std::string_view line) {
+  double inches = 0;
+  const bool read = readTextValue(diameterText, inches);
+  const Extended mils = std::floor(static_cast<Extended>(inches) * 1000 + 0.5L);
+  if (!read || !fitsSingle(mils)) {
+    raiseLineProblem(Condition::Overflow, lineNumber, kSizeTooLarge, line);
+  }
+  return toSingle(mils);
 }
 
 std::string radiusTextFor(float diameterMils) {
@@ -54,19 +57,22 @@ std::string radiusTextFor(float diameterMils) {
 
 // A tool line: names the tool, and with "C" defines its diameter. Returns the text that the
 // hole test looks at next, the diameter text.
-std::string_view scanToolLine(std::string_view toolText, int& row) {
-  currentToolNumber = toSingle(textValue(toolText));
-  row = toolRow(currentToolNumber);
+std::string_view scanToolLine(std::string_view line, std::size_t lineNumber, int& row) {
+  const std::string_view toolText = line.substr(1);
+  currentToolNumber = toolNumberOf(line, lineNumber);
+  row = toolRowOf(currentToolNumber, lineNumber, line);
   ToolRow& tool = tools[static_cast<std::size_t>(row)];
   tool.defined = 1;
   const std::size_t diameterAt = toolText.find('C');
   std::string_view diameterText = toolText;
   if (diameterAt != std::string_view::npos) {
     diameterText.remove_prefix(diameterAt + 1);
-    tool.diameterMils = diameterMilsFor(diameterText);
+    tool.diameterMils = diameterMilsFor(diameterText, lineNumber, line);
     DiameterSource& source = diameterSources[static_cast<std::size_t>(row)];
     source.toolLineText = diameterText;
     source.fromToolLine = true;
+    source.toolLineNumber = lineNumber;
+    source.toolLineQuoted = line.substr(0, kQuotedLineLength);
   }
   // A bare selection (T01 in the body of the file) keeps the diameter that the header gave;
   // a tool never defined keeps 0 and gets the radius of 0.
@@ -96,7 +102,8 @@ int repeatCount(std::string_view line) {
 
 // ;T1 Holesize 1. = 35.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 12: a tool's
 // size written only as a comment, in mils or mm.
-void noteToolComment(std::string_view comment) {
+void noteToolComment(std::string_view line, std::size_t lineNumber) {
+  const std::string_view comment = line.substr(1);
   if (comment.size() < 2 || comment[0] != 'T' || comment[1] < '0' || comment[1] > '9') {
     return;
   }
@@ -110,11 +117,19 @@ void noteToolComment(std::string_view comment) {
   if (mils == mm) {
     return;  // no unit, or both: not a size that can be read
   }
-  const int row = roundToIndex(toSingle(textValue(comment.substr(1))));
+  double toolNumber = 0;
+  if (!readTextValue(comment.substr(1), toolNumber) || !fitsSingle(toolNumber) ||
+      !fitsIndex(static_cast<float>(toolNumber))) {
+    raiseLineProblem(Condition::Overflow, lineNumber, "a tool number too large for any tool", line);
+  }
+  const int row = roundToIndex(static_cast<float>(toolNumber));
   if (row < 0 || row > kMaxToolNumber) {
     return;
   }
   const std::string_view sizeText = comment.substr(equalsAt + 1);
+  if (!diameterFits(sizeText)) {
+    raiseLineProblem(Condition::Overflow, lineNumber, kSizeTooLarge, line);
+  }
   DiameterSource& source = diameterSources[static_cast<std::size_t>(row)];
   source.commentMils = mils ? milsDiameterMils(sizeText) : metricDiameterMils(sizeText);
   source.fromComment = true;
@@ -127,6 +142,10 @@ void settleDiameters() {
     ToolRow& tool = tools[row];
     const DiameterSource& source = diameterSources[row];
     if (source.fromToolLine && format.unit == DrillUnit::Metric) {
+      if (!diameterFits(source.toolLineText)) {
+        raiseLineProblem(Condition::Overflow, source.toolLineNumber, kSizeTooLarge,
+                         source.toolLineQuoted);
+      }
       tool.diameterMils = metricDiameterMils(source.toolLineText);
     } else if (!source.fromToolLine && source.fromComment && tool.defined == 1) {
       tool.diameterMils = source.commentMils;
@@ -168,7 +187,8 @@ void runToolScan(std::string_view inputFileName) {
 }
 
 void scanToolLines(DrillReader& reader) {
-  int row = toolRow(currentToolNumber);
+  // The scan starts at row 0 and leaves currentTool on a row it checked.
+  int row = roundToIndex(currentToolNumber);
   while (!reader.atEnd()) {
     const char first = reader.lineStart();
     if (first == 'X') {
@@ -182,7 +202,7 @@ void scanToolLines(DrillReader& reader) {
     }
     const std::string_view line = reader.readDrillLine().text();
     if (first == 'T') {
-      const std::string_view text = scanToolLine(line.substr(1), row);
+      const std::string_view text = scanToolLine(line, reader.lineNumber(), row);
       if (text.starts_with('X')) {
         countHole(tools[static_cast<std::size_t>(row)]);  // the diameter text begins with X
         noteHoleNumbers(clues, text);
@@ -200,7 +220,7 @@ void scanToolLines(DrillReader& reader) {
     } else {
       noteFormatLine(clues, line);
       if (first == ';') {
-        noteToolComment(line.substr(1));
+        noteToolComment(line, reader.lineNumber());
       }
     }
   }

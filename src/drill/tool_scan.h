@@ -19,7 +19,8 @@ void runToolScan(std::string_view inputFileName);
 // R<count> as many. Gathers the number format, and then gives metric tools their mm diameters
 // and tools named only in comments theirs. Raises
 // SubscriptOutOfRange for a tool outside 0 to 500, Overflow for a tool number beyond 16 bits or
-// a number beyond single precision; the rows set before stay.
+// a number beyond single precision, each with the line's number and what is wrong in words; the
+// rows set before stay.
 void scanToolLines(DrillReader& reader);
 // The summary on the console, then the "Coordinates:" line when the format is not plain
 // ten-thousandths of an inch; sets the layer list entries when markMode draws holes.

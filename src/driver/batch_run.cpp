@@ -23,8 +23,7 @@ void writeUsageError(std::string_view error) {
 }
 
 void reportFailure(std::string_view inputFileName, const RunFailure& failure) {
-  platform::writeErrorLine(std::string(kProgramName) + ": " + std::string(inputFileName) + ": " +
-                           failureMessage(failure));
+  platform::writeErrorLine(std::string(kProgramName) + ": " + failureLine(inputFileName, failure));
 }
 
 // What main() does after a failed dialog run: what was written reaches the disk. Then nothing of

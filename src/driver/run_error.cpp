@@ -99,6 +99,14 @@ std::string failureMessage(const RunFailure& failure) {
          std::to_string(failure.where.line()) + ")";
 }
 
+std::string failureLine(std::string_view fileName, const RunFailure& failure) {
+  if (failure.lineNumber != 0) {
+    return std::string(fileName) + ":" + std::to_string(failure.lineNumber) + ": " +
+           failure.problem;
+  }
+  return std::string(fileName) + ": " + failureMessage(failure);
+}
+
 void handleRunError(const RunFailure& failure) {
   const ConditionResponse* entry = responseFor(failure.condition);
   if (entry == nullptr) {

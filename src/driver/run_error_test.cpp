@@ -105,6 +105,27 @@ TEST(HandleRunError, OtherConditionsShowTheGeneralMessageAndWhereTheRunStopped) 
   }
 }
 
+// The line a failure is about reaches the command line's error line, never the screen.
+TEST(HandleRunError, AFailureAboutALineShowsTheSameScreenAndNamesTheLineOnTheErrorLine) {
+  ConsoleSession session("kx");
+  writeEarlierOutput();
+  const auto where = std::source_location::current();
+  const RunFailure failure{Condition::SubscriptOutOfRange, where, 12,
+                           "tool 501 is outside 0 to 500 (\"T501C0.02\")"};
+  handleRunError(failure);
+  const Screen screen = session.screen();
+  expectFatalScreen(screen, "An unexpected FATAL error has occurred.");
+  EXPECT_EQ(screen.row(5),
+            "STOP in driver/run_error_test.cpp line " + std::to_string(where.line()));
+  EXPECT_EQ(session.transcript().find("T501"), std::string::npos);
+  EXPECT_EQ(failureLine("BAD.DRL", failure),
+            "BAD.DRL:12: tool 501 is outside 0 to 500 (\"T501C0.02\")");
+  EXPECT_EQ(failureLine("BAD.DRL", RunFailure{Condition::FileNotFound, where}),
+            "BAD.DRL: The specified file does not exist.");
+  EXPECT_EQ(failureLine("BAD.DRL", RunFailure{Condition::DiskFull, where}),
+            "BAD.DRL: " + failureMessage(RunFailure{Condition::DiskFull, where}));
+}
+
 TEST(HandleRunError, SilentAndContinuingConditionsShowNothing) {
   for (const Condition condition : {Condition::BadFileNameOrNumber, Condition::FileAlreadyExists}) {
     SCOPED_TRACE(static_cast<int>(condition));

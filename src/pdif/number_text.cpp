@@ -284,20 +284,18 @@ int readExponent(NumberReader& reader) {
   return sign * exponent;
 }
 
-// The nearest double to digits × 10^exponent; Overflow beyond the range, 0 below it.
-double nearestDouble(const Mantissa& mantissa, int exponent) {
+// The nearest double to digits × 10^exponent, 0 below the range; false beyond it.
+bool nearestDouble(const Mantissa& mantissa, int exponent, double& value) {
   char text[kSignificantReadDigits + 16];
   char* end = appendDigits(text, mantissa.digits, mantissa.count);
   *end++ = 'e';
   end = std::to_chars(end, text + sizeof text, exponent).ptr;
-  double value = 0;
+  value = 0;
   if (std::from_chars(text, end, value).ec == std::errc::result_out_of_range) {
-    if (mantissa.count + exponent > 0) {
-      raiseFailure(Condition::Overflow);
-    }
-    return 0;
+    value = 0;
+    return mantissa.count + exponent <= 0;
   }
-  return value;
+  return true;
 }
 
 // The digits of a whole number below ten million: its fixed form.
@@ -348,34 +346,54 @@ std::string trimmedNumberText(float value) {
   return text[0] == ' ' ? std::string(text + 1, length - 1) : std::string(text, length);
 }
 
-double textValue(std::string_view text) {
+bool readTextValue(std::string_view text, double& value) {
   const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
   NumberReader reader{text.substr(start, kTextValueWindow)};
   const int sign = readSign(reader);
   const Mantissa mantissa = readMantissa(reader);
   const int exponent = mantissa.exponent + readExponent(reader);
+  value = 0;
   if (mantissa.count == 0) {
-    return 0;
+    return true;
   }
-  const double magnitude = nearestDouble(mantissa, exponent);
-  return magnitude == 0 ? 0.0 : sign * magnitude;
+  double magnitude = 0;
+  if (!nearestDouble(mantissa, exponent, magnitude)) {
+    return false;
+  }
+  value = magnitude == 0 ? 0.0 : sign * magnitude;
+  return true;
+}
+
+double textValue(std::string_view text) {
+  double value = 0;
+  if (!readTextValue(text, value)) {
+    raiseFailure(Condition::Overflow);
+  }
+  return value;
+}
+
+bool fitsIndex(float value) {
+  // The default rounding mode sends exact halves to the even neighbour.
+  const float nearest = std::nearbyint(value);
+  return nearest >= -32768.0f && nearest <= 32767.0f;
 }
 
 int roundToIndex(float value) {
-  // The default rounding mode sends exact halves to the even neighbour.
-  const float nearest = std::nearbyint(value);
-  if (!(nearest >= -32768.0f && nearest <= 32767.0f)) {
+  if (!fitsIndex(value)) {
     raiseFailure(Condition::Overflow);
   }
-  return static_cast<int>(nearest);
+  return static_cast<int>(std::nearbyint(value));
+}
+
+bool fitsSingle(Extended value) {
+  return std::isfinite(static_cast<float>(value));
 }
 
 float toSingle(Extended value) {
-  const float stored = static_cast<float>(value);
-  if (!std::isfinite(stored)) {
+  if (!fitsSingle(value)) {
     raiseFailure(Condition::Overflow);
   }
-  return stored;
+  return static_cast<float>(value);
 }
 
 float floorToSingle(Extended value) {

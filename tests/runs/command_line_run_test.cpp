@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -144,13 +145,49 @@ TEST_F(CommandLineRun, APartlyWrittenOutputStaysAsTheDialogLeavesIt) {
   give("hole_line_without_y", "BOARD.DRL");
   const ProgramRun batch = run({"BOARD.DRL"});
   EXPECT_EQ(batch.exitStatus, 1);
-  EXPECT_TRUE(batch.errors.starts_with(
-      "drillpdif: BOARD.DRL: An unexpected FATAL error has occurred. (error "))
-      << batch.errors;
-  EXPECT_EQ(std::count(batch.errors.begin(), batch.errors.end(), '\n'), 1) << batch.errors;
+  EXPECT_EQ(batch.errors, "drillpdif: BOARD.DRL:3: the Y of \"X012345Y\" has no number\n");
   EXPECT_EQ(firstFileDifference(readBytes(kCases / "hole_line_without_y" / "after" / "BOARD.PDF"),
                                 readBytes(work / "BOARD.PDF")),
             "");
+}
+
+// One error line per failed file, in the order of the files: FILE:LINE: and the words for a
+// failure about a line of the drill file, FILE: and the message for any other.
+TEST_F(CommandLineRun, AFailureAboutALineNamesTheFileAndTheLine) {
+  using namespace std::string_literals;
+  struct BadFile {
+    const char* name;
+    std::string text;
+    const char* errorLine;
+  };
+  const BadFile files[] = {
+      {"CRLF.DRL", "M48\r\nT01C0.035\r\nT501C0.02\r\n%\r\nX1Y2\r\n",
+       "drillpdif: CRLF.DRL:3: tool 501 is outside 0 to 500 (\"T501C0.02\")"},
+      {"LF.DRL", "METRIC,TZ\nT01C1.27\nX1270Y2540\nX12.7Y-5.08T02\n",
+       "drillpdif: LF.DRL:4: text after the coordinates (\"X12.7Y-5.08T02\")"},
+      {"CR.DRL", "T01C0.035\rX010000Y010000\rR123456X0010\r",
+       "drillpdif: CR.DRL:3: a repeat count of more than four digits (\"R123456X0010\")"},
+      {"NUL.DRL",
+       "T01\0C0.035\r\n\0\0\r\nX01\0"
+       "2345Y\r\n"s,
+       "drillpdif: NUL.DRL:3: the Y of \"X012345Y\" has no number"},
+      {"LONG.DRL", "T01C0.035\r\n;" + std::string(200000, 'x') + "\r\nX012345Y067890\r\nY\r\n",
+       "drillpdif: LONG.DRL:4: the Y of \"Y\" has no number"},
+  };
+  std::vector<std::string> arguments;
+  std::string errors;
+  for (const BadFile& file : files) {
+    std::ofstream(work / file.name, std::ios::binary) << file.text;
+    arguments.push_back(file.name);
+    errors += std::string(file.errorLine) + "\n";
+  }
+  give("example_board", "BOARD.DRL");
+  arguments.insert(arguments.end(), {"MISSING.DRL", "BOARD.DRL"});
+  errors += "drillpdif: MISSING.DRL: The specified file does not exist.\n";
+  const ProgramRun batch = run(arguments);
+  EXPECT_EQ(batch.exitStatus, 1);
+  EXPECT_EQ(batch.errors, errors);
+  EXPECT_TRUE(fs::exists(work / "BOARD.PDF"));
 }
 
 TEST_F(CommandLineRun, HelpAndVersionGoToStandardOutputWithoutTheDialog) {
