@@ -123,15 +123,21 @@ constexpr std::array<char, kCoordinateBlockSize> kZeroCoordinate = {'0'};
 static_assert(kDrillLinePadding >= kCoordinateBlockSize,
               "a coordinate in a drill line is copied as one block");
 
+// A sign with no digit after it is no number.
+[[gnu::always_inline]] inline bool isLoneSign(std::string_view text) {
+  return text.size() == 1 && (text.front() == '-' || text.front() == '+');
+}
+
 // A coordinate is copied as text less its last character, which turns ten-thousandths of an inch
 // with leading zeros into whole mils cut toward zero (012345 gives 1234). Then leading zeros go,
-// but a sign or point in front keeps them; nothing left reads "0". The text is not empty.
+// but a sign or point in front keeps them; nothing left reads "0", and neither does a lone sign
+// (-6 is -0.6 mil, whose whole mils are 0). The text is not empty.
 [[gnu::always_inline]] inline CoordinateBlock coordinateBlock(PaddedLine text) {
   text.removeSuffix(1);
   while (!text.empty() && text.front() == '0') {
     text.removePrefix(1);
   }
-  if (text.empty()) {
+  if (text.empty() || isLoneSign(text)) {
     return {kZeroCoordinate.data(), 1};
   }
   return {text.text().data(), text.size()};
@@ -164,13 +170,14 @@ static_assert(kDrillLinePadding >= kCoordinateBlockSize,
 // Hole lines are read in runs, which spares a call per line.
 constexpr std::size_t kHoleLinesAtOnce = 64;
 
-// The plain rule's text of a coordinate: less its last character, less its leading zeros.
+// The plain rule's text of a coordinate: less its last character, less its leading zeros; "0"
+// for nothing left or a lone sign, as coordinateBlock gives.
 std::string_view plainText(std::string_view raw) {
   raw.remove_suffix(raw.empty() ? 0 : 1);
   while (!raw.empty() && raw.front() == '0') {
     raw.remove_prefix(1);
   }
-  return raw.empty() ? std::string_view(kZeroCoordinate.data(), 1) : raw;
+  return raw.empty() || isLoneSign(raw) ? std::string_view(kZeroCoordinate.data(), 1) : raw;
 }
 
 // True when text is [sign] digits whose value is mils.

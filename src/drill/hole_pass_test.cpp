@@ -238,6 +238,21 @@ TEST_F(HolePass, CopiesCoordinatesAsText) {
   }
 }
 
+// A one-digit signed coordinate loses its only digit: what is left is a lone sign, which is no
+// number, so the record holds its whole mils, 0, as a coordinate read by the format does; a hole
+// line that leaves the axis out takes the same 0.
+TEST_F(HolePass, ALoneSignIsWrittenAsItsWholeMils) {
+  const std::string drillText =
+      "INCH,TZ\r\nT01C0.035\r\nX525Y-6\r\nX+6Y12345\r\nX525Y-6\r\nX100\r\n"
+      "T01\r\nX+6Y-60\r\nY1\r\n";
+  const std::string_view tool[] = {kToolOneLayer, kLineStyle, kSmallestTextSize};
+  EXPECT_EQ(
+      holeRecords(drillText, MarkMode::Holes),
+      crlfLines({tool[0], tool[1], tool[2], "{C 52 0 18}", kToolOneLayer, "{C 0 1234 18}",
+                 kToolOneLayer, "{C 52 0 18}", kToolOneLayer, "{C 10 0 18}", kToolOneLayer, tool[0],
+                 tool[1], tool[2], "{C 0 -6 18}", kToolOneLayer, "{C 0 0 18}", kToolOneLayer}));
+}
+
 // Coordinates too long for one stretch of the output buffer are written piece by piece.
 TEST_F(HolePass, CopiesCoordinatesLongerThanAnyRecordRoom) {
   const std::string x(3000, '7');
