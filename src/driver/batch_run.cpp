@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "drill/tool_scan.h"
 #include "driver/command_line.h"
 #include "driver/run_driver.h"
 #include "driver/run_error.h"
@@ -71,7 +72,7 @@ std::optional<RunFailure> convertOneFile(const CommandLine& line, const std::str
     }
     runBatchConversion(options, componentSourceName(options.outputFileName), sink);
     if (picture) {
-      finishSvgPicture(*picture);
+      finishSvgPicture(*picture, toolTable());
     }
   });
 }

@@ -24,19 +24,6 @@ std::string text(float value) {
   return trimmedNumberText(value);
 }
 
-// The drill size in inches with three decimals, cut from the text of diameter / 1000.
-std::string sizeText(float diameterMils) {
-  const std::string inches = text(toSingle(Extended(diameterMils) / 1000));
-  if (inches.find('E') != std::string::npos) {
-    return inches;  // beyond seven digits: cutting would drop the exponent
-  }
-  if (inches.find('.') == std::string::npos) {
-    return inches + ".000";  // a whole number of inches
-  }
-  const std::size_t keep = inches.front() == '.' ? 4 : 5;
-  return (inches + "000").substr(0, keep);
-}
-
 // A column position, floored as an extended value like every derived value of the table.
 float columnX(const DrillTablePlacement& placement, float design) {
   return floorToSingle(Extended(placement.scale) * Extended(design) + Extended(placement.originX));
@@ -70,7 +57,7 @@ void writeToolRow(PdifOutput& out, const DrillTablePlacement& placement, int too
   writeText(out, "X", columnX(placement, kMarkColumn), y);
   writeText(out, text(static_cast<float>(tool)), columnX(placement, kToolColumn), y);
   writeText(out, text(row.holeCount), columnX(placement, kQuantityColumn), y);
-  writeText(out, sizeText(row.diameterMils), columnX(placement, kSizeColumn), y);
+  writeText(out, drillSizeText(row.diameterMils), columnX(placement, kSizeColumn), y);
   writeText(out, "+/-.003", columnX(placement, kToleranceColumn), y);
 }
 
@@ -93,6 +80,19 @@ void writeBorder(PdifOutput& out, const TableEdges& edge) {
 }
 
 }  // namespace
+
+// Three decimals, cut from the text of diameter / 1000.
+std::string drillSizeText(float diameterMils) {
+  const std::string inches = trimmedNumberText(toSingle(Extended(diameterMils) / 1000));
+  if (inches.find('E') != std::string::npos) {
+    return inches;  // beyond seven digits: cutting would drop the exponent
+  }
+  if (inches.find('.') == std::string::npos) {
+    return inches + ".000";  // a whole number of inches
+  }
+  const std::size_t keep = inches.front() == '.' ? 4 : 5;
+  return (inches + "000").substr(0, keep);
+}
 
 void writeDrillTable(PdifOutput& out, const DrillTablePlacement& placement,
                      const ToolTable& tools) {

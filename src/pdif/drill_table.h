@@ -1,6 +1,8 @@
 // The drill table on the layer "DRLTAB": tool, size, tolerance, quantity, placed by the user.
 #pragma once
 
+#include <string>
+
 #include "pdif/output_line.h"
 #include "shared/tool_table.h"
 
@@ -11,6 +13,9 @@ struct DrillTablePlacement {
   float originY = 0;
   float scale = 1;
 };
+
+// A tool's drill size in inches as the table's SIZE column writes it (".035", "1.250").
+std::string drillSizeText(float diameterMils);
 
 // Appends the table with its top left corner at the origin: a header row, one row per defined
 // tool of rows 1 to 500 in ascending order, the column rulings and the border.

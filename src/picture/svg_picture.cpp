@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "pdif/drill_table.h"
 #include "platform/files.h"
 
 namespace drillpdif {
@@ -19,12 +20,18 @@ constexpr int kPageWidth = 1280;
 constexpr int kPageHeight = 1000;
 constexpr int kDrawingLeft = 20;
 constexpr int kDrawingTop = 60;
-constexpr int kDrawingWidth = 940;
+constexpr int kDrawingWidth = 860;
 constexpr int kDrawingHeight = 920;
-constexpr int kLegendLeft = 990;
-constexpr int kLegendTop = 84;
-constexpr int kLegendRowHeight = 20;
-constexpr int kLegendRows = (kPageHeight - kLegendTop - 2 * kLegendRowHeight) / kLegendRowHeight;
+constexpr double kLegendLeft = 900;
+constexpr double kLegendTop = 60;
+constexpr double kLegendWidth = 360;
+constexpr double kLegendHeight = 920;
+// The legend at its natural size; it is only ever made smaller than this.
+constexpr double kLegendFontSize = 13;
+constexpr double kLegendRowHeight = 18;
+constexpr double kLegendSwatch = 18;  // the coloured dot before a row
+constexpr double kLegendColumnGap = 12;
+constexpr double kLegendBlockGap = 24;
 
 constexpr std::size_t kFlushSize = std::size_t{1} << 16;
 // A record line longer than this is not a record the writer makes; it is skipped, not kept.
@@ -68,8 +75,6 @@ struct GroupCount {
   long long circles = 0;
   long long lines = 0;  // on a tool's layer: slots
   long long labels = 0;
-  std::string radius;  // of its first circle
-  bool radiusVaries = false;
 };
 
 }  // namespace
@@ -160,10 +165,14 @@ void putEscaped(PictureState& state, std::string_view text) {
   }
 }
 
-// A number as the PDIF writer prints it (digits, sign, point, exponent), whole text only.
+// A number as the PDIF file holds it, whole text only: a sign ("+" as well: coordinates copied
+// from a drill file keep theirs), leading zeros, a point, an exponent.
 std::optional<double> numberIn(std::string_view text) {
   if (text.starts_with('+')) {
-    return std::nullopt;
+    text.remove_prefix(1);
+    if (text.empty() || text.front() == '-') {
+      return std::nullopt;
+    }
   }
   double value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -371,12 +380,7 @@ void drawCircle(PictureState& state, std::string_view fields) {
     return;
   }
   enterGroup(state, state.layer);
-  GroupCount& count = countFor(state, state.layer);
-  if (count.circles++ == 0) {
-    count.radius = parts[2];
-  } else if (count.radius != parts[2]) {
-    count.radiusVaries = true;
-  }
+  ++countFor(state, state.layer).circles;
   const long long r = wholeMils(*radius);
   state.bounds.add(*x, *y, *radius);
   const bool known = std::find(state.radiusSymbols.begin(), state.radiusSymbols.end(), r) !=
@@ -595,82 +599,253 @@ void placeDrawing(PictureState& state) {
   put(state, ")\"/>\n");
 }
 
-double toolOrder(const GroupCount& group) {
-  if (!isToolKey(group.key)) {
-    return std::numeric_limits<double>::max();
+// Text widths are not known without the viewer's font: this is more than the common sans-serif
+// faces take, so that a row is never wider than the room the legend leaves for it.
+double textWidthBound(std::string_view text, double fontSize) {
+  double ems = 0;
+  for (const char c : text) {
+    if (c == ' ') {
+      ems += 0.4;
+    } else if (std::strchr("mwMW@%", c) != nullptr) {
+      ems += 1.05;
+    } else if ((c >= 'A' && c <= 'Z') || std::strchr("+&?#", c) != nullptr) {
+      ems += 0.85;
+    } else {
+      ems += 0.7;
+    }
   }
-  return numberIn(toolNumberOf(group.key)).value_or(std::numeric_limits<double>::max() / 2);
-}
-
-void writeLegendRow(PictureState& state, int row, std::string_view colour, std::string_view text) {
-  const int y = kLegendTop + row * kLegendRowHeight;
-  put(state, "<circle cx=\"");
-  putNumber(state, kLegendLeft + 6);
-  put(state, "\" cy=\"");
-  putNumber(state, y - 5);
-  put(state, "\" r=\"6\" fill=\"");
-  put(state, colour);
-  put(state, "\"/><text x=\"");
-  putNumber(state, kLegendLeft + 20);
-  put(state, "\" y=\"");
-  putNumber(state, y);
-  put(state, "\">");
-  putEscaped(state, text);
-  put(state, "</text>\n");
+  return ems * fontSize;
 }
 
 std::string plural(long long count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-std::string legendText(const GroupCount& group) {
-  if (!isToolKey(group.key)) {
-    return "layer " + group.key;
-  }
-  std::string text = "T" + std::string(toolNumberOf(group.key)) + ":";
-  std::vector<std::string> parts;
-  if (group.circles > 0) {
-    parts.push_back(group.radiusVaries ? "radii vary" : "radius " + group.radius + " mil");
-    parts.push_back(plural(group.circles, "circle", "circles"));
-  }
-  if (group.lines > 0) {
-    parts.push_back(plural(group.lines, "slot", "slots"));
-  }
-  if (group.labels > 0) {
-    parts.push_back(plural(group.labels, "label", "labels"));
-  }
-  for (std::size_t index = 0; index < parts.size(); ++index) {
-    text += (index == 0 ? " " : ", ") + parts[index];
+// A tool's size in mils to a tenth, without a trailing ".0".
+std::string milsText(float diameterMils) {
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits,
+                                    static_cast<double>(diameterMils), std::chars_format::fixed, 1);
+  std::string text(digits, result.ptr);
+  if (text.ends_with(".0")) {
+    text.resize(text.size() - 2);
   }
   return text;
 }
 
-void writeLegend(PictureState& state) {
+// The legend's columns: the tool, its size as the drill table writes it and in mils, and what
+// the picture draws of it.
+constexpr std::size_t kLegendColumns = 6;
+constexpr std::array<std::string_view, kLegendColumns> kLegendHeadings = {
+    "Tool", "Size", "Mils", "Holes", "Slots", "Labels"};
+// Layer names past this many characters are cut: they only ever name an odd layer.
+constexpr std::size_t kLongestLegendName = 16;
+
+struct LegendRow {
+  std::string_view colour;
+  std::array<std::string, kLegendColumns> cells;
+};
+
+// One row per tool that the drill table lists or the picture draws, in tool order, then one per
+// other layer that drew circles.
+std::vector<LegendRow> legendRows(const PictureState& state, const ToolTable& tools) {
   std::vector<GroupCount> groups = state.groups;
-  std::stable_sort(groups.begin(), groups.end(), [](const GroupCount& a, const GroupCount& b) {
+  for (int tool = 1; tool <= kMaxToolNumber; ++tool) {
+    const std::string key = std::string(kToolLayerPrefix) + std::to_string(tool);
+    if (tools[static_cast<std::size_t>(tool)].defined == 1 &&
+        std::none_of(groups.begin(), groups.end(),
+                     [&](const GroupCount& group) { return group.key == key; })) {
+      GroupCount group;
+      group.key = key;
+      groups.push_back(std::move(group));
+    }
+  }
+  const auto toolOrder = [](const GroupCount& group) {
+    if (!isToolKey(group.key)) {
+      return std::numeric_limits<double>::max();
+    }
+    return numberIn(toolNumberOf(group.key)).value_or(std::numeric_limits<double>::max() / 2);
+  };
+  std::stable_sort(groups.begin(), groups.end(), [&](const GroupCount& a, const GroupCount& b) {
     return toolOrder(a) < toolOrder(b);
   });
-  put(state, "<g id=\"legend\" font-size=\"14\">\n");
-  put(state, "<text x=\"");
-  putNumber(state, kLegendLeft);
-  put(state, "\" y=\"");
-  putNumber(state, kLegendTop - kLegendRowHeight);
-  put(state, "\" font-weight=\"bold\">Tools</text>\n");
-  int row = 0;
+
+  std::vector<LegendRow> rows;
   for (const GroupCount& group : groups) {
-    if (row + 1 >= kLegendRows && groups.size() > static_cast<std::size_t>(kLegendRows)) {
-      writeLegendRow(
-          state, row, kOtherColour,
-          "and " + std::to_string(groups.size() - static_cast<std::size_t>(row)) + " more");
-      ++row;
+    LegendRow row;
+    row.colour = colourFor(group.key);
+    // A slot draws a circle at each end beside its line.
+    const long long holes = std::max<long long>(group.circles - 2 * group.lines, 0);
+    row.cells = {"",
+                 "",
+                 "",
+                 std::to_string(holes),
+                 std::to_string(group.lines),
+                 std::to_string(group.labels)};
+    if (!isToolKey(group.key)) {
+      row.cells[0] = (group.key.empty() ? "no layer" : group.key).substr(0, kLongestLegendName);
+      rows.push_back(std::move(row));
+      continue;
+    }
+    const std::string_view number = toolNumberOf(group.key);
+    row.cells[0] = "T" + std::string(number.substr(0, kLongestLegendName - 1));
+    const std::optional<double> tool = numberIn(number);
+    if (tool && *tool >= 1 && *tool <= kMaxToolNumber && *tool == std::floor(*tool) &&
+        tools[static_cast<std::size_t>(*tool)].defined == 1) {
+      const float diameter = tools[static_cast<std::size_t>(*tool)].diameterMils;
+      row.cells[1] = drillSizeText(diameter);
+      row.cells[2] = milsText(diameter);
+    } else {
+      row.cells[1] = "-";  // a tool that no tool line defined
+      row.cells[2] = "-";
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+struct LegendLayout {
+  std::array<double, kLegendColumns> columnRight{};  // from the block's left, after the swatch
+  double blockWidth = 0;
+  std::size_t blocks = 1;
+  std::size_t rowsPerBlock = 0;
+  double scale = 1;
+};
+
+// Rows run down in blocks of equal length side by side; the number of blocks is the one that
+// lets the legend be drawn largest in its room, and it is scaled down only when even that does
+// not fit.
+LegendLayout layOutLegend(const std::vector<LegendRow>& rows, double titleWidth, double footWidth,
+                          std::size_t footRows) {
+  LegendLayout layout;
+  double right = kLegendSwatch;
+  for (std::size_t column = 0; column < kLegendColumns; ++column) {
+    double width = textWidthBound(kLegendHeadings[column], kLegendFontSize);
+    for (const LegendRow& row : rows) {
+      width = std::max(width, textWidthBound(row.cells[column], kLegendFontSize));
+    }
+    right += (column == 0 ? 0 : kLegendColumnGap) + width;
+    layout.columnRight[column] = right;
+  }
+  layout.blockWidth = right;
+  layout.scale = 0;
+  const std::size_t count = std::max<std::size_t>(rows.size(), 1);
+  for (std::size_t blocks = 1; blocks <= count; ++blocks) {
+    const std::size_t perBlock = (count + blocks - 1) / blocks;
+    if (blocks > 1 && (count + perBlock - 1) / perBlock < blocks) {
+      continue;  // as many rows a block as one block fewer
+    }
+    const double width = std::max({static_cast<double>(blocks) * layout.blockWidth +
+                                       static_cast<double>(blocks - 1) * kLegendBlockGap,
+                                   titleWidth, footWidth});
+    // The title row, the headings, the tools, the notes below them.
+    const double height = static_cast<double>(2 + perBlock + footRows) * kLegendRowHeight;
+    const double scale = std::min({1.0, kLegendWidth / width, kLegendHeight / height});
+    if (scale > layout.scale) {
+      layout.scale = scale;
+      layout.blocks = blocks;
+      layout.rowsPerBlock = perBlock;
+    }
+    if (scale >= 1) {
       break;
     }
-    writeLegendRow(state, row, colourFor(group.key), legendText(group));
-    ++row;
   }
+  return layout;
+}
+
+// Legend positions to a tenth of a unit, which is plenty on the page.
+void putPlace(PictureState& state, double value) {
+  putDecimal(state, std::round(value * 10) / 10);
+}
+
+// A row of the legend, placed by its group: the tool's name from the swatch on, the numbers each
+// at its column's right edge.
+void putLegendCells(PictureState& state, const LegendLayout& layout,
+                    const std::array<std::string, kLegendColumns>& cells) {
+  for (std::size_t column = 0; column < kLegendColumns; ++column) {
+    put(state, "<text x=\"");
+    putPlace(state, column == 0 ? kLegendSwatch : layout.columnRight[column]);
+    put(state, column == 0 ? "\">" : "\" text-anchor=\"end\">");
+    putEscaped(state, cells[column]);
+    put(state, "</text>");
+  }
+  put(state, "</g>\n");
+}
+
+// Opens a row's group with its baseline at y.
+void openLegendRow(PictureState& state, std::string_view attributes, double left, double y) {
+  put(state, "<g ");
+  put(state, attributes);
+  put(state, " transform=\"translate(");
+  putPlace(state, left);
+  put(state, " ");
+  putPlace(state, y);
+  put(state, ")\">");
+}
+
+// In legend units: the legend group is placed at the top of its room and scaled to fit it.
+void writeLegend(PictureState& state, const ToolTable& tools) {
+  const std::vector<LegendRow> rows = legendRows(state, tools);
+  constexpr std::string_view title = "Tools";
+  constexpr double titleSize = 1.1;  // in font sizes
+  std::vector<std::string> notes;
   if (state.notDrawn > 0) {
-    writeLegendRow(state, row, kOtherColour,
-                   plural(state.notDrawn, "record", "records") + " not drawn (not numbers)");
+    notes.push_back(plural(state.notDrawn, "record", "records") + " not drawn (not read)");
+  }
+  double notesWidth = 0;
+  for (const std::string& note : notes) {
+    notesWidth = std::max(notesWidth, textWidthBound(note, kLegendFontSize));
+  }
+  const LegendLayout layout = layOutLegend(rows, textWidthBound(title, kLegendFontSize * titleSize),
+                                           notesWidth, notes.size());
+
+  put(state, "<g id=\"legend\" transform=\"translate(");
+  putPlace(state, kLegendLeft);
+  put(state, " ");
+  putPlace(state, kLegendTop);
+  put(state, ") scale(");
+  putDecimal(state, layout.scale);
+  put(state, ")\" font-size=\"");
+  putDecimal(state, kLegendFontSize);
+  put(state, "\">\n");
+  // Baselines sit a fifth of a row above the bottom of their row.
+  const auto baseline = [](std::size_t row) {
+    return (static_cast<double>(row) + 0.8) * kLegendRowHeight;
+  };
+  put(state, "<text x=\"0\" y=\"");
+  putPlace(state, baseline(0));
+  put(state, "\" font-size=\"");
+  putPlace(state, kLegendFontSize * titleSize);
+  put(state, "\" font-weight=\"bold\">");
+  put(state, title);
+  put(state, "</text>\n");
+  std::array<std::string, kLegendColumns> headings;
+  std::copy(kLegendHeadings.begin(), kLegendHeadings.end(), headings.begin());
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const std::size_t block = index / layout.rowsPerBlock;
+    const std::size_t line = index % layout.rowsPerBlock;
+    const double left = static_cast<double>(block) * (layout.blockWidth + kLegendBlockGap);
+    if (line == 0) {
+      openLegendRow(state, "font-weight=\"bold\"", left, baseline(1));
+      putLegendCells(state, layout, headings);
+    }
+    const LegendRow& row = rows[index];
+    openLegendRow(state, "class=\"row\" fill=\"" + std::string(row.colour) + "\"", left,
+                  baseline(2 + line));
+    put(state, "<circle cx=\"");
+    putPlace(state, kLegendSwatch / 2 - 2);
+    put(state, "\" cy=\"");
+    putPlace(state, -kLegendFontSize * kCentreDrop);
+    put(state, "\" r=\"5\"/>");
+    putLegendCells(state, layout, row.cells);
+  }
+  const std::size_t notesRow = 2 + layout.rowsPerBlock;
+  for (std::size_t index = 0; index < notes.size(); ++index) {
+    put(state, "<text x=\"0\" y=\"");
+    putPlace(state, baseline(notesRow + index));
+    put(state, "\">");
+    putEscaped(state, notes[index]);
+    put(state, "</text>\n");
   }
   put(state, "</g>\n");
 }
@@ -706,7 +881,7 @@ PdifSink pictureSink(SvgPicture& picture) {
   return PdifSink{receivePdifBytes, picture.state.get()};
 }
 
-void finishSvgPicture(SvgPicture& picture) {
+void finishSvgPicture(SvgPicture& picture, const ToolTable& tools) {
   PictureState* state = picture.state.get();
   if (state == nullptr || state->finished || (!state->fileOpen && state->memory == nullptr)) {
     return;
@@ -715,7 +890,7 @@ void finishSvgPicture(SvgPicture& picture) {
   closeGroup(*state);
   put(*state, "</g>\n</defs>\n");
   placeDrawing(*state);
-  writeLegend(*state);
+  writeLegend(*state, tools);
   put(*state, "</svg>\n");
   flushPicture(*state);
   closeOutput(*state);

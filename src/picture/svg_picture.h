@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pdif/output_line.h"
+#include "shared/tool_table.h"
 
 namespace drillpdif {
 
@@ -28,9 +29,9 @@ void beginSvgPicture(SvgPicture& picture, std::string_view svgFileName, std::str
 void beginSvgPictureInMemory(SvgPicture& picture, std::string& memory, std::string_view title);
 // The sink to set on the PDIF output: every complete record line is drawn as it passes.
 PdifSink pictureSink(SvgPicture& picture);
-// Places the drawing to fit the page, writes the legend and the end, and closes the file. Raises
-// what writing the file raises.
-void finishSvgPicture(SvgPicture& picture);
+// Places the drawing to fit the page, writes the legend (each tool's size from tools, its counts
+// from what was drawn) and the end, and closes the file. Raises what writing the file raises.
+void finishSvgPicture(SvgPicture& picture, const ToolTable& tools);
 // After a failure: closes the file without raising; nothing more is written, so that the file
 // ends where writing stopped and is never taken for a picture of the whole board.
 void abandonSvgPicture(SvgPicture& picture);

@@ -28,9 +28,9 @@ constexpr std::string_view kPdif =
     "[Ly \"XCTTAB\"]\r\n"
     "{T \"1\" 1234 6789}\r\n"
     "[Ly \"XCL1\"]\r\n"
-    "{C -01234 0 18}\r\n"
+    "{C -01234 +00 18}\r\n"
     "[Ly \"XCTTAB\"]\r\n"
-    "{T \"1\" -01234 0}\r\n"
+    "{T \"1\" -01234 +00}\r\n"
     "[Ly \"XCL1\"]\r\n"
     "[Ly \"XCL12\"]\r\n"
     "[Ls \"SOLID\"][Wd 0]\r\n"
@@ -50,7 +50,21 @@ constexpr std::string_view kPdif =
     "}\r\n"
     "{C 9 9 9}\r\n";
 
-std::string pictureOf(std::string_view pdif, std::size_t pieceSize) {
+// Tools 1 and 12 as kPdif draws them, and tool 7, which the drill file defines but never uses.
+const ToolTable& sampleTools() {
+  static const ToolTable tools = [] {
+    ToolTable table;
+    for (const auto& [tool, diameter] : {std::pair{1, 35.0f}, {7, 1250.0f}, {12, 62.5f}}) {
+      table[tool].defined = 1;
+      table[tool].diameterMils = diameter;
+    }
+    return table;
+  }();
+  return tools;
+}
+
+std::string pictureOf(std::string_view pdif, std::size_t pieceSize,
+                      const ToolTable& tools = sampleTools()) {
   std::string svg;
   SvgPicture picture;
   beginSvgPictureInMemory(picture, svg, "BOARD.DRL & co");
@@ -58,7 +72,7 @@ std::string pictureOf(std::string_view pdif, std::size_t pieceSize) {
   for (std::size_t at = 0; at < pdif.size(); at += pieceSize) {
     sink.receive(sink.context, pdif.substr(at, pieceSize));
   }
-  finishSvgPicture(picture);
+  finishSvgPicture(picture, tools);
   return svg;
 }
 
@@ -123,6 +137,42 @@ std::vector<Drawn> drawingOf(const tinyxml2::XMLElement* board,
   return drawn;
 }
 
+// The legend's texts outside its rows (title, headings, notes) and each row's colour and texts.
+struct Legend {
+  std::vector<std::string> texts;
+  std::vector<std::vector<std::string>> rows;  // colour, then the row's texts
+};
+
+Legend legendOf(const tinyxml2::XMLElement* root) {
+  Legend legend;
+  const auto* group = childWithId(root, "g", "legend");
+  if (group == nullptr) {
+    ADD_FAILURE() << "no legend";
+    return legend;
+  }
+  for (auto* element = group->FirstChildElement(); element != nullptr;
+       element = element->NextSiblingElement()) {
+    if (std::string_view(element->Name()) == "text") {
+      legend.texts.emplace_back(element->GetText());
+      continue;
+    }
+    std::vector<std::string> texts;
+    if (element->Attribute("class", "row") != nullptr) {
+      texts.push_back(attribute(element, "fill"));
+    }
+    for (auto* text = element->FirstChildElement("text"); text != nullptr;
+         text = text->NextSiblingElement("text")) {
+      texts.emplace_back(text->GetText());
+    }
+    if (element->Attribute("class", "row") != nullptr) {
+      legend.rows.push_back(texts);
+    } else {
+      legend.texts.insert(legend.texts.end(), texts.begin(), texts.end());
+    }
+  }
+  return legend;
+}
+
 TEST(SvgPicture, DrawsEachRecordOnceInItsToolsGroupAtItsPlace) {
   const std::string svg = pictureOf(kPdif, kPdif.size());
   tinyxml2::XMLDocument document;
@@ -155,15 +205,52 @@ TEST(SvgPicture, DrawsEachRecordOnceInItsToolsGroupAtItsPlace) {
   // The drawing is placed once, and the legend counts what was drawn.
   ASSERT_NE(childWithId(root, "use", "drawing"), nullptr);
   EXPECT_EQ(attribute(childWithId(root, "use", "drawing"), "href"), "#board");
-  std::vector<std::string> legend;
-  for (auto* text = childWithId(root, "g", "legend")->FirstChildElement("text"); text != nullptr;
-       text = text->NextSiblingElement("text")) {
-    legend.emplace_back(text->GetText());
+  // Each tool with its size as the drill table writes it and in mils; a slot's two end circles
+  // are not holes.
+  const Legend legend = legendOf(root);
+  const std::vector<std::string> expectedTexts = {
+      "Tools", "Tool", "Size", "Mils", "Holes", "Slots", "Labels", "1 record not drawn (not read)"};
+  EXPECT_EQ(legend.texts, expectedTexts);
+  const std::vector<std::vector<std::string>> expectedRows = {
+      {"#1f77b4", "T1", ".035", "35", "2", "0", "2"},
+      {"#17becf", "T7", "1.250", "1250", "0", "0", "0"},
+      {"#d62728", "T12", ".062", "62.5", "0", "1", "0"},
+  };
+  EXPECT_EQ(legend.rows, expectedRows);
+}
+
+// Coordinates as the PDIF file holds them, copied from drill files with their signs and zeros
+// or written by the converter; those that no reader takes as a number are counted, not drawn.
+TEST(SvgPicture, ReadsEachCoordinateAsTheNumberItIs) {
+  struct Case {
+    std::string_view text;
+    std::string_view drawnAt;  // the page's x, or empty when the record is not drawn
+  };
+  const Case cases[] = {
+      {"+02970", "2970"}, {"-00050", "-50"}, {"+6700", "6700"}, {"-0", "0"},    {"+0", "0"},
+      {"00", "0"},        {"12.6", "13"},    {"+.5", "1"},      {"-1.5", "-2"}, {"1E+03", "1000"},
+      {"-", ""},          {"+", ""},         {"+-5", ""},       {"++5", ""},    {"--5", ""},
+      {"5-", ""},         {"1,5", ""},       {"inf", ""},       {"+nan", ""},   {"0x10", ""},
+      {"1e999", ""},
+  };
+  for (const Case& row : cases) {
+    const std::string pdif = "{ANNOTATE\r\n[Ly \"XCL1\"]\r\n{C " + std::string(row.text) + " 7 " +
+                             "5}\r\n{C 1 " + std::string(row.text) + " 5}\r\n}\r\n";
+    const std::string svg = pictureOf(pdif, pdif.size());
+    if (row.drawnAt.empty()) {
+      EXPECT_EQ(svg.find("<use href=\"#r5"), std::string::npos) << row.text;
+      EXPECT_NE(svg.find(">2 records not drawn"), std::string::npos) << row.text;
+    } else {
+      // Both axes read alike; y points up.
+      EXPECT_NE(svg.find("x=\"" + std::string(row.drawnAt) + "\" y=\"-7\""), std::string::npos)
+          << row.text;
+      const std::string y = row.drawnAt == "0"             ? "0"
+                            : row.drawnAt.starts_with('-') ? std::string(row.drawnAt.substr(1))
+                                                           : "-" + std::string(row.drawnAt);
+      EXPECT_NE(svg.find("x=\"1\" y=\"" + y + "\""), std::string::npos) << row.text;
+      EXPECT_EQ(svg.find("not drawn"), std::string::npos) << row.text;
+    }
   }
-  const std::vector<std::string> expectedLegend = {
-      "Tools", "T1: radius 18 mil, 2 circles, 2 labels", "T12: radius 31 mil, 2 circles, 1 slot",
-      "1 record not drawn (not numbers)"};
-  EXPECT_EQ(legend, expectedLegend);
 }
 
 TEST(SvgPicture, RecordsSplitAnywhereGiveTheSamePicture) {

@@ -9,13 +9,16 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -70,14 +73,72 @@ const tinyxml2::XMLElement* elementWithId(const tinyxml2::XMLElement* parent, co
   return nullptr;
 }
 
+// What the PDIF file's annotation section draws, read as any reader of it would: a tool's
+// circles (at whole mils, y up), its slot lines and its labels, and every record.
+struct PdifDrawing {
+  std::vector<Hole> circles;
+  std::map<int, int> lines;
+  std::map<int, int> labels;
+  std::vector<std::string> tableTexts;
+  int records = 0;
+};
+
+long wholeMils(const std::string& text) {
+  return std::lround(std::stod(text));
+}
+
+PdifDrawing pdifDrawing(const std::string& pdif) {
+  PdifDrawing drawing;
+  std::istringstream lines(pdif);
+  std::string line;
+  bool annotate = false;
+  std::string layer;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    annotate = (annotate && line != "}") || line == "{ANNOTATE";
+    if (!annotate) {
+      continue;
+    }
+    if (line.starts_with("[Ly \"")) {
+      layer = line.substr(5, line.find('"', 5) - 5);
+    }
+    if (!line.starts_with("{C ") && !line.starts_with("{L ") && !line.starts_with("{T ")) {
+      continue;
+    }
+    ++drawing.records;
+    const int tool = layer.starts_with("XCL") ? std::atoi(layer.c_str() + 3) : 0;
+    std::istringstream fields(line.substr(3, line.size() - 4));
+    if (line[1] == 'C') {
+      std::string x, y;
+      fields >> x >> y;
+      drawing.circles.emplace_back(tool, wholeMils(x), wholeMils(y));
+    } else if (line[1] == 'L' && tool > 0) {
+      ++drawing.lines[tool];
+    } else if (line[1] == 'T') {
+      const std::string text = line.substr(4, line.find('"', 4) - 4);
+      if (layer == "XCTTAB") {
+        ++drawing.labels[std::stoi(text)];
+      } else if (layer == "DRLTAB") {
+        drawing.tableTexts.push_back(text);
+      }
+    }
+  }
+  std::sort(drawing.circles.begin(), drawing.circles.end());
+  return drawing;
+}
+
 struct Picture {
   std::vector<Hole> holes;  // every <use> of the drawing, by the tool of its group, y back up
   std::map<int, std::string> toolColours;
   std::map<int, int> labels;            // label texts per tool group
   std::vector<std::string> tableTexts;  // the drill table layer's texts, in order
   int tableLines = 0;
-  double left = 0, top = 0, scale = 0;  // the drawing's placement on the page
-  std::vector<std::string> legend;
+  int elements = 0;                                  // everything drawn
+  double left = 0, top = 0, scale = 0;               // the drawing's placement on the page
+  std::vector<std::string> legend;                   // the legend's texts outside its rows
+  std::vector<std::vector<std::string>> legendRows;  // colour, then the row's texts
 };
 
 Picture readPicture(const tinyxml2::XMLDocument& document) {
@@ -90,6 +151,10 @@ Picture readPicture(const tinyxml2::XMLDocument& document) {
   }
   for (auto* group = board->FirstChildElement("g"); group != nullptr;
        group = group->NextSiblingElement("g")) {
+    for (auto* element = group->FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement()) {
+      picture.elements += std::string_view(element->Name()) != "defs" ? 1 : 0;
+    }
     const char* tool = group->Attribute("data-tool");
     if (tool == nullptr) {
       EXPECT_STREQ(group->Attribute("data-layer"), "DRLTAB");
@@ -123,9 +188,25 @@ Picture readPicture(const tinyxml2::XMLDocument& document) {
                           &picture.left, &picture.top, &picture.scale),
               3);
   }
-  for (auto* text = elementWithId(root, "g", "legend")->FirstChildElement("text"); text != nullptr;
-       text = text->NextSiblingElement("text")) {
-    picture.legend.emplace_back(text->GetText());
+  for (auto* element = elementWithId(root, "g", "legend")->FirstChildElement(); element != nullptr;
+       element = element->NextSiblingElement()) {
+    const bool row = element->Attribute("class", "row") != nullptr;
+    std::vector<std::string> texts;
+    if (row) {
+      texts.emplace_back(element->Attribute("fill"));
+    }
+    if (std::string_view(element->Name()) == "text") {
+      texts.emplace_back(element->GetText());
+    }
+    for (auto* text = element->FirstChildElement("text"); text != nullptr;
+         text = text->NextSiblingElement("text")) {
+      texts.emplace_back(text->GetText());
+    }
+    if (row) {
+      picture.legendRows.push_back(texts);
+    } else {
+      picture.legend.insert(picture.legend.end(), texts.begin(), texts.end());
+    }
   }
   return picture;
 }
@@ -170,6 +251,50 @@ int runRenderer(const fs::path& svg, const fs::path& png) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+}
+
+// The picture with its page made twice as wide and high, so that whatever lies beyond the page
+// is rendered too.
+std::string withPageDoubled(std::string svg) {
+  const std::string page = "width=\"1280\" height=\"1000\" viewBox=\"0 0 1280 1000\"";
+  const std::size_t at = svg.find(page);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "not a page of 1280 by 1000";
+    return svg;
+  }
+  return svg.replace(at, page.size(), "width=\"2560\" height=\"2000\" viewBox=\"0 0 2560 2000\"");
+}
+
+// A drill file of 60 tools in INCH,LZ: tools 1 to 30 small, 471 to 500 of sizes from 1 to 9
+// inches, each with its own number of holes (tool 500 with more than a thousand), and tool 3
+// with two slots.
+std::string manyToolsDrill(std::map<int, std::string>& diameters) {
+  std::string header = "M48\r\nINCH,LZ\r\n";
+  std::string body = "%\r\n";
+  for (int index = 0; index < 60; ++index) {
+    const int tool = index < 30 ? index + 1 : 441 + index;
+    char diameter[32];
+    std::snprintf(diameter, sizeof diameter, "%d.%03d", index < 30 ? 0 : index % 9 + 1,
+                  index < 30 ? 8 + index : 100 + index);
+    diameters[tool] = diameter;
+    header += "T" + std::to_string(tool) + "C" + diameter + "\r\n";
+    body += "T" + std::to_string(tool) + "\r\n";
+    for (int hole = 0; hole <= index % 7 + (tool == 500 ? 1200 : 0); ++hole) {
+      char line[64];
+      std::snprintf(line, sizeof line, "X%+07dY%+07d\r\n", 1000 * index + 10 * hole,
+                    -500 * hole % 20000);
+      body += line;
+    }
+    if (tool == 3) {
+      body += "X010000Y010000G85X020000Y010000\r\nX030000Y020000G85X030000Y030000\r\n";
+    }
+  }
+  return header + body + "M30\r\n";
+}
+
 std::tuple<int, int, int> colourOf(const std::string& hex) {
   return {std::stoi(hex.substr(1, 2), nullptr, 16), std::stoi(hex.substr(3, 2), nullptr, 16),
           std::stoi(hex.substr(5, 2), nullptr, 16)};
@@ -187,6 +312,10 @@ class SvgPictureRun : public testing::Test {
   ProgramRun convert(const std::string& caseName, const std::string& drillFile,
                      std::vector<std::string> options) {
     fs::copy_file(kCases / caseName / "given" / drillFile, work / drillFile);
+    return convertHere(drillFile, std::move(options));
+  }
+
+  ProgramRun convertHere(const std::string& drillFile, std::vector<std::string> options) {
     ProgramStart start;
     start.work = work;
     start.arguments = std::move(options);
@@ -239,7 +368,16 @@ TEST_F(SvgPictureRun, EveryHoleOnceInItsToolsGroupWithItsLabelAndTheTable) {
   EXPECT_EQ(picture.tableLines, static_cast<int>(holesPerTool.size()) + 4 + 1);
 
   EXPECT_EQ(picture.legend.front(), "Tools");
-  EXPECT_EQ(picture.legend.size(), holesPerTool.size() + 1);
+  ASSERT_EQ(picture.legendRows.size(), holesPerTool.size());
+  std::size_t row = 0;
+  for (const auto& [tool, count] : holesPerTool) {
+    const std::vector<std::string>& cells = picture.legendRows[row++];
+    ASSERT_EQ(cells.size(), 7u);
+    EXPECT_EQ(cells[0], picture.toolColours.at(tool));
+    EXPECT_EQ(cells[1], "T" + std::to_string(tool));
+    EXPECT_EQ(cells[4], std::to_string(count));
+    EXPECT_EQ(cells[6], std::to_string(count));
+  }
   EXPECT_STREQ(document.RootElement()->FirstChildElement("title")->GetText(),
                "CONTROL.DRL as drawn in CONTROL.PDF");
 }
@@ -283,6 +421,153 @@ TEST_F(SvgPictureRun, ARendererDrawsEachHoleInItsToolsColourWhereItIs) {
   // Between the holes the board is white.
   EXPECT_EQ(png.at(picture.left + picture.scale * 1000, picture.top - picture.scale * 1000),
             std::make_tuple(255, 255, 255));
+}
+
+// Coordinates that drill files write with signs and leading zeros reach the PDIF file as they
+// stand ("+02970", "-00000"); every record is drawn, at its number.
+TEST_F(SvgPictureRun, EveryRecordIsDrawnWhateverSignsAndZerosItsCoordinatesKeep) {
+  writeBytes(work / "SIGNS.DRL",
+             "M48\r\nINCH,LZ\r\nT1C0.035\r\nT2C0.0100\r\n%\r\nT1\r\nX+029706Y+031437\r\n"
+             "X-000506Y+000007\r\nX+067000Y-000009\r\nT2\r\nX000100Y-012345\r\nM30\r\n");
+  fs::copy_file(kCases / "dialect_repeats_and_signs" / "given" / "PANEL.DRL", work / "PANEL.DRL");
+  for (const std::string name : {"SIGNS", "PANEL"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun run = convertHere(name + ".DRL", {"--svg", name + ".svg"});
+    ASSERT_EQ(run.exitStatus, 0) << run.errors;
+    const std::string pdif = readBytes(work / (name + ".PDF"));
+    const PdifDrawing records = pdifDrawing(pdif);
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(document.LoadFile((work / (name + ".svg")).c_str()), tinyxml2::XML_SUCCESS);
+    const Picture picture = readPicture(document);
+
+    EXPECT_EQ(picture.holes, records.circles);
+    EXPECT_EQ(picture.labels, records.labels);
+    EXPECT_EQ(picture.tableTexts, records.tableTexts);
+    EXPECT_EQ(picture.elements, records.records);
+    for (const std::string& text : picture.legend) {
+      EXPECT_EQ(text.find("not drawn"), std::string::npos) << text;
+    }
+  }
+  // The PDIF file keeps the texts, and the picture has the drill file's holes.
+  const std::string signs = readBytes(work / "SIGNS.PDF");
+  for (const char* record :
+       {"{C +02970 +03143 18}", "{C -00050 +00000 18}", "{C +06700 -00000 18}"}) {
+    EXPECT_NE(signs.find(record), std::string::npos) << record;
+  }
+  tinyxml2::XMLDocument document;
+  ASSERT_EQ(document.LoadFile((work / "SIGNS.svg").c_str()), tinyxml2::XML_SUCCESS);
+  const std::vector<Hole> holes = {{1, -50, 0}, {1, 2970, 3143}, {1, 6700, 0}, {2, 10, -1234}};
+  EXPECT_EQ(readPicture(document).holes, holes);
+  EXPECT_EQ(holesOf(readBytes(work / "SIGNS.DRL")), holes);
+}
+
+// The legend of a file with many tools and long size texts: a row per tool of the drill table
+// with its size as the table writes it and in mils and what the PDIF file draws of it, in the
+// tool's colour, all of it on the page.
+TEST_F(SvgPictureRun, TheLegendGivesEveryToolsSizeAndCountsInsideThePage) {
+  std::map<int, std::string> diameters;
+  writeBytes(work / "MANY.DRL", manyToolsDrill(diameters));
+  const ProgramRun run = convertHere("MANY.DRL", {"--svg", "many.svg"});
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  const PdifDrawing records = pdifDrawing(readBytes(work / "MANY.PDF"));
+  tinyxml2::XMLDocument document;
+  ASSERT_EQ(document.LoadFile((work / "many.svg").c_str()), tinyxml2::XML_SUCCESS);
+  const Picture picture = readPicture(document);
+
+  // The drill table's rows: "X", the tool, its quantity, its size, its tolerance.
+  std::map<int, std::pair<std::string, std::string>> table;  // tool: quantity, size
+  for (std::size_t at = 0; at + 4 < records.tableTexts.size(); ++at) {
+    if (records.tableTexts[at] == "X") {
+      table[std::stoi(records.tableTexts[at + 1])] = {records.tableTexts[at + 2],
+                                                      records.tableTexts[at + 3]};
+    }
+  }
+  ASSERT_EQ(table.size(), 60u);
+  std::map<int, int> circles;
+  for (const auto& [tool, x, y] : records.circles) {
+    ++circles[tool];
+  }
+  EXPECT_EQ(records.lines.at(3), 2);
+  ASSERT_EQ(picture.legendRows.size(), table.size());
+  std::size_t row = 0;
+  for (const auto& [tool, entry] : table) {
+    const auto& [quantity, size] = entry;
+    SCOPED_TRACE("tool " + std::to_string(tool));
+    const int slots = records.lines.contains(tool) ? records.lines.at(tool) : 0;
+    const int holes = circles[tool] - 2 * slots;
+    EXPECT_EQ(holes + slots, std::stoi(quantity));
+    // The tool scan keeps sizes in whole mils.
+    const std::string milsText = std::to_string(std::lround(std::stod(diameters.at(tool)) * 1000));
+    const std::vector<std::string> expected = {picture.toolColours.at(tool),
+                                               "T" + std::to_string(tool),
+                                               size,
+                                               milsText,
+                                               std::to_string(holes),
+                                               std::to_string(slots),
+                                               std::to_string(records.labels.at(tool))};
+    EXPECT_EQ(picture.legendRows[row++], expected);
+  }
+  EXPECT_EQ(table.at(3).second, ".010");
+  EXPECT_EQ(table.at(500).second, "6.159");
+
+  // Every legend text on the page, at a width no sans-serif face goes below (0.5 em a
+  // character), from its anchor on the side that its anchoring says.
+  const auto* legend = elementWithId(document.RootElement(), "g", "legend");
+  double left = 0, top = 0, scale = 0;
+  ASSERT_EQ(std::sscanf(legend->Attribute("transform"), "translate(%lf %lf) scale(%lf)", &left,
+                        &top, &scale),
+            3);
+  const double fontSize = legend->DoubleAttribute("font-size");
+  int texts = 0;
+  const auto check = [&](const tinyxml2::XMLElement* text, double rowX, double rowY) {
+    ++texts;
+    const double width = 0.5 * fontSize * static_cast<double>(std::strlen(text->GetText()));
+    const double x = left + scale * (rowX + text->DoubleAttribute("x"));
+    const double y = top + scale * (rowY + text->DoubleAttribute("y"));
+    const bool fromEnd = text->Attribute("text-anchor", "end") != nullptr;
+    EXPECT_GE(fromEnd ? x - scale * width : x, 0) << text->GetText();
+    EXPECT_LE(fromEnd ? x : x + scale * width, 1280) << text->GetText();
+    EXPECT_GE(y - scale * fontSize, 0) << text->GetText();
+    EXPECT_LE(y, 1000) << text->GetText();
+  };
+  for (auto* element = legend->FirstChildElement(); element != nullptr;
+       element = element->NextSiblingElement()) {
+    if (std::string_view(element->Name()) == "text") {
+      check(element, 0, 0);
+      continue;
+    }
+    double rowX = 0, rowY = 0;
+    ASSERT_EQ(std::sscanf(element->Attribute("transform"), "translate(%lf %lf)", &rowX, &rowY), 2);
+    for (auto* text = element->FirstChildElement("text"); text != nullptr;
+         text = text->NextSiblingElement("text")) {
+      check(text, rowX, rowY);
+    }
+  }
+  EXPECT_GE(texts, 60 * 6);
+
+  // Rendered on a page twice the size, nothing lies beyond the picture's own page; on the page,
+  // the legend's rows are drawn in their tools' colours.
+  writeBytes(scratch / "doubled.svg", withPageDoubled(readBytes(work / "many.svg")));
+  ASSERT_EQ(runRenderer(scratch / "doubled.svg", scratch / "doubled.png"), 0);
+  const Png png = readPng(scratch / "doubled.png");
+  ASSERT_EQ(png.width, 2560u);
+  ASSERT_EQ(png.height, 2000u);
+  long beyond = 0;
+  for (unsigned y = 0; y < png.height; ++y) {
+    for (unsigned x = 0; x < png.width; ++x) {
+      beyond += (x >= 1280 || y >= 1000) && png.at(x, y) != std::make_tuple(255, 255, 255);
+    }
+  }
+  EXPECT_EQ(beyond, 0) << "pixels drawn beyond the page";
+  std::map<std::tuple<int, int, int>, long> legendColours;
+  for (unsigned y = 0; y < 1000; ++y) {
+    for (unsigned x = static_cast<unsigned>(left); x < 1280; ++x) {
+      ++legendColours[png.at(x, y)];
+    }
+  }
+  for (const auto& [tool, colour] : picture.toolColours) {
+    EXPECT_GT(legendColours[colourOf(colour)], 10) << "tool " << tool << " in " << colour;
+  }
 }
 
 TEST_F(SvgPictureRun, APictureNameThatLeadsToTheDrillFileIsRefusedBeforeAnythingIsWritten) {
