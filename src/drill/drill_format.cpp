@@ -382,6 +382,10 @@ std::string coordinatesLine(const DrillFormat& format) {
   if (format.readsAsTenThousandths) {
     return {};
   }
+  return formatLine(format);
+}
+
+std::string formatLine(const DrillFormat& format) {
   std::string line = "Coordinates: ";
   line += format.unit == DrillUnit::Metric ? "metric" : "inch";
   if (format.decimal) {

@@ -83,5 +83,7 @@ DrillFormat formatFromClues(const FormatClues& clues);
 // The console line that says how coordinates are read, as "Coordinates: metric 3.3, trailing
 // zeros kept (file header)"; empty when the file reads as ten-thousandths of an inch.
 std::string coordinatesLine(const DrillFormat& format);
+// The same line for every format, ten-thousandths of an inch included.
+std::string formatLine(const DrillFormat& format);
 
 }  // namespace drillpdif

@@ -111,6 +111,32 @@ TEST(DrillFormat, TheScanFindsTheFormatByStatementsThenNumbersThenDefaults) {
     EXPECT_EQ(format.readsAsTenThousandths, testCase.consoleLine.empty());
     EXPECT_EQ(coordinatesLine(format), testCase.consoleLine);
     EXPECT_LE(coordinatesLine(format).size(), 79u);
+    if (!testCase.consoleLine.empty()) {
+      EXPECT_EQ(formatLine(format), testCase.consoleLine);
+    }
+  }
+}
+
+// A file read as ten-thousandths of an inch shows no line on the console, but its format has one
+// all the same, with where each part came from.
+TEST(DrillFormat, TheFormatLineNamesTheClassicFormatToo) {
+  const struct {
+    std::string_view drillText;
+    std::string_view line;
+  } cases[] = {
+      {"T1C0.035\nX012345Y067890\n", "Coordinates: inch 2.4, trailing zeros kept (unit assumed)"},
+      {"M48\nINCH,LZ\nT1C0.035\n%\nX012345Y067890\n",
+       "Coordinates: inch 2.4, leading zeros kept (file header; digits: assumed)"},
+      {"M48\nINCH,TZ\n%\nX12345Y67890\n",
+       "Coordinates: inch 2.4, trailing zeros kept (file header; digits: assumed)"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.drillText);
+    resetToolTable();
+    DrillReader reader = drillReaderForText(testCase.drillText);
+    scanToolLines(reader);
+    ASSERT_TRUE(drillFormat().readsAsTenThousandths);
+    EXPECT_EQ(formatLine(drillFormat()), testCase.line);
   }
 }
 

@@ -1,10 +1,13 @@
 #include "driver/batch_run.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "drill/drill_format.h"
 #include "drill/tool_scan.h"
 #include "driver/command_line.h"
+#include "driver/file_info.h"
 #include "driver/run_driver.h"
 #include "driver/run_error.h"
 #include "pdif/output_line.h"
@@ -23,8 +26,13 @@ void writeUsageError(std::string_view error) {
   platform::writeErrorLine("Try '" + std::string(kProgramName) + " --help' for more information.");
 }
 
+// The one line that a file which does not convert gives.
+std::string errorLine(std::string_view inputFileName, const RunFailure& failure) {
+  return std::string(kProgramName) + ": " + failureLine(inputFileName, failure);
+}
+
 void reportFailure(std::string_view inputFileName, const RunFailure& failure) {
-  platform::writeErrorLine(std::string(kProgramName) + ": " + failureLine(inputFileName, failure));
+  platform::writeErrorLine(errorLine(inputFileName, failure));
 }
 
 // What main() does after a failed dialog run: what was written reaches the disk. Then nothing of
@@ -93,6 +101,50 @@ int convertAll(const CommandLine& line) {
   return status;
 }
 
+// Both reads of a conversion, with the hole records read for their extent instead of written.
+FileFacts factsOfFile(const CommandLine& line, const std::string& inputName) {
+  FileFacts facts;
+  facts.fileName = inputName;
+  RunOptions options = line.options;
+  options.inputFileName = inputName;
+  PdifOutput records;
+  attachPdifSinkOnly(records, drawnExtentSink(facts.extent));
+  // The passes' own lines (the reading line, the summary) are the conversion's, not the facts.
+  platform::setConsoleQuiet(true);
+  const std::optional<RunFailure> failure =
+      failureEnding([&] { runReadingPasses(options, records, facts.toolsRead); });
+  // What was drawn up to a failure is what a conversion leaves in the PDIF file.
+  flushPdifOutput(records);
+  platform::setConsoleQuiet(line.quiet);
+  if (failure) {
+    platform::releaseFilesLeftOpen();
+    facts.failure = errorLine(inputName, *failure);
+  }
+  if (facts.toolsRead) {
+    facts.coordinates = formatLine(drillFormat());
+    facts.tools = toolFacts(toolTable());
+  }
+  return facts;
+}
+
+// Each file's facts on standard output; quiet, only the error lines, on standard error.
+int showAll(const CommandLine& line) {
+  int status = 0;
+  for (const std::string& inputName : line.inputFileNames) {
+    const FileFacts facts = factsOfFile(line, inputName);
+    if (!facts.failure.empty()) {
+      status = 1;
+      if (line.quiet) {
+        platform::writeErrorLine(facts.failure);
+      }
+    }
+    platform::writeConsole(line.info == InfoForm::Json ? factsJson(facts) : factsText(facts));
+  }
+  platform::flushConsole();
+  platform::setConsoleQuiet(false);
+  return status;
+}
+
 void writeOut(std::string_view text) {
   platform::writeConsole(text);
   platform::flushConsole();
@@ -115,7 +167,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
     case CommandAction::Convert:
       break;
   }
-  return convertAll(line);
+  return line.info == InfoForm::None ? convertAll(line) : showAll(line);
 }
 
 }  // namespace drillpdif

@@ -11,6 +11,9 @@ namespace drillpdif {
 
 enum class CommandAction { Convert, ShowHelp, ShowVersion, UsageError };
 
+// --info: what each file holds, as lines for a person or as JSON, instead of a conversion.
+enum class InfoForm { None, Text, Json };
+
 struct CommandLine {
   CommandAction action = CommandAction::Convert;
   std::vector<std::string> inputFileNames;  // as given, in order
@@ -20,6 +23,7 @@ struct CommandLine {
   // names are left empty.
   RunOptions options;
   bool quiet = false;
+  InfoForm info = InfoForm::None;
   std::string usageError;  // for UsageError: what is wrong, naming the option
 };
 

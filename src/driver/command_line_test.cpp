@@ -21,6 +21,7 @@ struct Expected {
   float originY = 0;
   float scale = 1.0f;
   bool quiet = false;
+  InfoForm info = InfoForm::None;
 };
 
 struct AcceptedCase {
@@ -113,6 +114,19 @@ const AcceptedCase kAccepted[] = {
        e.files = {"-q"};
      })},
     {"a lone - is a file name", {"-"}, with([](Expected& e) { e.files = {"-"}; })},
+    {"info as text", {"--info", "a.drl"}, with([](Expected& e) { e.info = InfoForm::Text; })},
+    {"info as json, several files", {"--info=json", "a.drl", "b.drl"}, with([](Expected& e) {
+       e.info = InfoForm::Json;
+       e.files = {"a.drl", "b.drl"};
+     })},
+    {"info takes its value only after =", {"--info", "json"}, with([](Expected& e) {
+       e.info = InfoForm::Text;
+       e.files = {"json"};
+     })},
+    {"info abbreviated, with a mark", {"--inf=text", "-mT", "a.drl"}, with([](Expected& e) {
+       e.info = InfoForm::Text;
+       e.mark = MarkMode::Tools;
+     })},
     {"several files in order", {"b.drl", "-q", "a.drl", "C.DRL"}, with([](Expected& e) {
        e.files = {"b.drl", "a.drl", "C.DRL"};
        e.quiet = true;
@@ -134,6 +148,7 @@ TEST_P(AcceptedCommandLine, FillsTheOptionsAsTheDialogWould) {
   EXPECT_EQ(line.options.drillTableOriginY, c.expected.originY);
   EXPECT_EQ(line.options.drillTableScale, c.expected.scale);
   EXPECT_EQ(line.quiet, c.expected.quiet);
+  EXPECT_EQ(line.info, c.expected.info);
   // The names are the conversion's to fill, per file.
   EXPECT_TRUE(line.options.inputFileName.empty());
   EXPECT_TRUE(line.options.outputFileName.empty());
@@ -223,6 +238,16 @@ TEST(CommandLineRefusal, NamesTheOptionAndWhatIsWrong) {
       {{"--svg", "a.drl", "a.drl"}, "option '--svg' names the drill file 'a.drl'"},
       {{"--svg", "a.PDF", "a.drl"}, "option '--svg' names the PDIF file 'a.PDF'"},
       {{"--svg=x.pdf", "-o", "x.pdf", "a.drl"}, "option '--svg' names the PDIF file 'x.pdf'"},
+      {{"--info=xml", "a.drl"},
+       "invalid value 'xml' for option '--info': give text or json, after '='"},
+      {{"--info=", "a.drl"}, "option '--info' needs a value that is not empty"},
+      {{"--info", "-o", "x.pdf", "a.drl", "b.drl"},
+       "option '--info' writes no file and cannot be given with '--output'"},
+      {{"--svg=p.svg", "--info=json", "a.drl"},
+       "option '--info' writes no file and cannot be given with '--svg'"},
+      {{"--dcb", "--info", "a.drl"},
+       "option '--info' writes no file and cannot be given with '--dcb'"},
+      {{"--info"}, "no drill file given"},
       {{"-q"}, "no drill file given"},
       {{"--"}, "no drill file given"},
   };
@@ -262,9 +287,9 @@ TEST(CommandLineNames, TheComponentComesFromANameEndingInPdf) {
 
 TEST(CommandLineUsage, TextNamesEveryOptionAndTheExitStatuses) {
   const std::string_view text = usageText();
-  for (const char* option :
-       {"-o, --output=FILE", "-m, --mark=H|T|B", "--origin=X,Y", "--scale=S", "--dcb", "--svg=FILE",
-        "-q, --quiet", "-h, --help", "-V, --version", "'-'", "'--'", "Exit status: 0"}) {
+  for (const char* option : {"-o, --output=FILE", "-m, --mark=H|T|B", "--origin=X,Y", "--scale=S",
+                             "--dcb", "--svg=FILE", "-q, --quiet", "-h, --help", "-V, --version",
+                             "--info[=json]", "'-'", "'--'", "Exit status: 0"}) {
     EXPECT_NE(text.find(option), std::string_view::npos) << option;
   }
   EXPECT_TRUE(text.ends_with('\n'));

@@ -90,6 +90,17 @@ void convertWithOptions(std::string_view componentSourceName, PdifSink picture) 
   handOffToConverter(options);
 }
 
+// Each file of the command line starts from the tables of a fresh start, as one start of the
+// dialog would, and meets the dialog's input file test.
+void startFile(const RunOptions& given) {
+  resetToolTable();
+  fillTemplateRows();
+  options = given;
+  if (!platform::fileExists(options.inputFileName)) {
+    raiseFailure(Condition::FileNotFound);
+  }
+}
+
 }  // namespace
 
 void runConversion() {
@@ -100,15 +111,18 @@ void runConversion() {
 
 void runBatchConversion(const RunOptions& given, std::string_view componentSourceName,
                         PdifSink picture) {
-  // Each file starts from the tables of a fresh start, as one start of the dialog would.
-  resetToolTable();
-  fillTemplateRows();
-  options = given;
-  // The dialog's input file test.
-  if (!platform::fileExists(options.inputFileName)) {
-    raiseFailure(Condition::FileNotFound);
-  }
+  startFile(given);
   convertWithOptions(componentSourceName, picture);
+}
+
+void runReadingPasses(const RunOptions& given, PdifOutput& records, bool& toolsRead) {
+  startFile(given);
+  runToolScan(options.inputFileName);
+  printToolSummary(options.markMode);
+  toolsRead = true;
+  DrillReader reader = drillReaderForFile(platform::openForReading(options.inputFileName));
+  runHolePass(reader, records, options.markMode, toolTable(), currentTool(), drillFormat());
+  platform::closeFile(reader.file());
 }
 
 std::optional<RunFailure> failureEnding(const std::function<void()>& step) {

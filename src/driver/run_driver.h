@@ -23,6 +23,11 @@ void runConversion();
 // Raises FileNotFound when the input file does not exist, and whatever the phases raise.
 void runBatchConversion(const RunOptions& options, std::string_view componentSourceName,
                         PdifSink picture);
+// The two reads of the same conversion with nothing written: the tool scan and its summary (on
+// the console, which the caller may quiet), then the hole pass into records, which the caller
+// attached and flushes. toolsRead is set once the tool scan has read the whole file. Raises
+// FileNotFound when the input file does not exist, and whatever the passes raise.
+void runReadingPasses(const RunOptions& options, PdifOutput& records, bool& toolsRead);
 // Runs step and returns the failure that ended it, if any: a RunFailure as raised, running out of
 // memory as OutOfMemory, any other library exception (an argument outside its range) as
 // IllegalFunctionCall. The dialog's run and each file of the command line end through it.

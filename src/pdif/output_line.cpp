@@ -18,7 +18,7 @@ static_assert(kZoneBlanks.size() == kPrintZoneWidth);
 void deliver(PdifOutput& out, std::string_view bytes) {
   if (out.memory != nullptr) {
     out.memory->append(bytes);
-  } else {
+  } else if (!out.toSinkOnly) {
     platform::writeFile(out.file, bytes.data(), bytes.size());
   }
   if (out.sink.receive != nullptr) {
@@ -82,6 +82,7 @@ int zoneBlanks(int column) {
 
 void attachBuffer(PdifOutput& out) {
   out.sink = {};
+  out.toSinkOnly = false;
   out.buffer = std::make_unique_for_overwrite<char[]>(kPdifBufferSize);
   out.used = 0;
   out.column = 0;
@@ -99,6 +100,14 @@ void attachPdifMemory(PdifOutput& out, std::string& memory) {
   out.file = {};
   out.memory = &memory;
   attachBuffer(out);
+}
+
+void attachPdifSinkOnly(PdifOutput& out, PdifSink sink) {
+  out.file = {};
+  out.memory = nullptr;
+  attachBuffer(out);
+  out.toSinkOnly = true;
+  out.sink = sink;
 }
 
 void writeItem(PdifOutput& out, std::string_view text, ItemEnd end) {
@@ -197,7 +206,7 @@ void flushPdifOutput(PdifOutput& out) {
 void closePdifOutput(PdifOutput& out) {
   flushPdifOutput(out);
   out.buffer.reset();
-  if (out.memory == nullptr) {
+  if (out.memory == nullptr && !out.toSinkOnly) {
     platform::closeFile(out.file);
   }
 }

@@ -55,7 +55,8 @@ struct PdifSink {
 struct PdifOutput {
   platform::FileHandle file;
   std::string* memory = nullptr;
-  PdifSink sink;  // set after attaching; attaching clears it
+  PdifSink sink;            // set after attaching; attaching clears it
+  bool toSinkOnly = false;  // no file and no string: the sink alone sees the bytes
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
   int column = 0;  // printable characters since the last carriage return
@@ -63,6 +64,9 @@ struct PdifOutput {
 
 void attachPdifFile(PdifOutput& out, platform::FileHandle file);
 void attachPdifMemory(PdifOutput& out, std::string& memory);
+// An output that writes nowhere: its bytes go to sink alone, for a reading of the records that
+// leaves no file. Closing it closes nothing.
+void attachPdifSinkOnly(PdifOutput& out, PdifSink sink);
 // The text as it is, then: a zone advance (1 to 14 blanks, always), nothing, or CR LF. Raises
 // what writing the file raises.
 void writeItem(PdifOutput& out, std::string_view text, ItemEnd end);
