@@ -61,6 +61,26 @@ TEST_F(CommandLineScreen, AConversionShowsItsLinesWhereTheTerminalStands) {
   EXPECT_FALSE(fileExists("pdifin.log"));
 }
 
+TEST_F(CommandLineScreen, InfoShowsEachFilesFactsAndWritesNothing) {
+  addDrillFile("BOARD.DRL", "BOARD.DRL");
+  PtyTerminal terminal(launchWith({"--info", "BOARD.DRL", "MISSING.DRL"}));
+  const ProcessEnd end = terminal.waitForExit();
+  EXPECT_TRUE(end.ended && end.exited && end.exitCode == 1) << end.describe();
+  expectRows(terminal, {
+                           "BOARD.DRL",
+                           "  Coordinates: inch 2.4, trailing zeros kept (unit assumed)",
+                           "  Tool  Size mil  Size in  Holes  Slots  Routes",
+                           "     1        35     .035      2      0       0",
+                           "     2       125     .125      1      0       0",
+                           "  Extent: X 1000 to 2234, Y 1000 to 6789 mil",
+                           "  converts",
+                           "MISSING.DRL",
+                           "  drillpdif: MISSING.DRL: The specified file does not exist.",
+                       });
+  EXPECT_FALSE(fileExists("BOARD.PDF"));
+  EXPECT_FALSE(fileExists("MISSING.PDF"));
+}
+
 TEST_F(CommandLineScreen, HelpIsTextOnTheTerminalAndAsksNothing) {
   PtyTerminal terminal(launchWith({"--help"}));
   const ProcessEnd end = terminal.waitForExit();
