@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 const fs::path kCases = RUN_CASES;
 const std::string kRenderer = SVG_RENDERER;
 
+constexpr int kMostTools = 500;
+
 // A hole by tool number and whole mils, as the drill file gives it.
 using Hole = std::tuple<int, long, long>;
 
@@ -268,21 +270,22 @@ std::string withPageDoubled(std::string svg) {
   return svg.replace(at, page.size(), "width=\"2560\" height=\"2000\" viewBox=\"0 0 2560 2000\"");
 }
 
-// A drill file of 60 tools in INCH,LZ: tools 1 to 30 small, 471 to 500 of sizes from 1 to 9
-// inches, each with its own number of holes (tool 500 with more than a thousand), and tool 3
-// with two slots.
-std::string manyToolsDrill(std::map<int, std::string>& diameters) {
+// A drill file of count tools in INCH,LZ, the first half small, those of the second half (up to
+// tool 500) from 1 to 9 inches, each with its own number of holes (tool 500 with more than a
+// thousand), and tool 3 with two slots.
+std::string manyToolsDrill(int count, std::map<int, std::string>& diameters) {
   std::string header = "M48\r\nINCH,LZ\r\n";
   std::string body = "%\r\n";
-  for (int index = 0; index < 60; ++index) {
-    const int tool = index < 30 ? index + 1 : 441 + index;
+  for (int index = 0; index < count; ++index) {
+    const bool small = index < count / 2;
+    const int tool = small ? index + 1 : kMostTools - count + 1 + index;
     char diameter[32];
-    std::snprintf(diameter, sizeof diameter, "%d.%03d", index < 30 ? 0 : index % 9 + 1,
-                  index < 30 ? 8 + index : 100 + index);
+    std::snprintf(diameter, sizeof diameter, "%d.%03d", small ? 0 : index % 9 + 1,
+                  small ? 8 + index % 90 : 100 + index);
     diameters[tool] = diameter;
     header += "T" + std::to_string(tool) + "C" + diameter + "\r\n";
     body += "T" + std::to_string(tool) + "\r\n";
-    for (int hole = 0; hole <= index % 7 + (tool == 500 ? 1200 : 0); ++hole) {
+    for (int hole = 0; hole <= index % 7 + (tool == kMostTools ? 1200 : 0); ++hole) {
       char line[64];
       std::snprintf(line, sizeof line, "X%+07dY%+07d\r\n", 1000 * index + 10 * hole,
                     -500 * hole % 20000);
@@ -323,6 +326,9 @@ class SvgPictureRun : public testing::Test {
     start.errorsApart = true;
     return runProgram(start);
   }
+
+  // The legend of a drill file of count tools, read and rendered.
+  void checkLegendOfManyTools(int count);
 
   ScratchFolder folder{"svg"};
   const fs::path scratch = folder.path();
@@ -465,13 +471,21 @@ TEST_F(SvgPictureRun, EveryRecordIsDrawnWhateverSignsAndZerosItsCoordinatesKeep)
 // with its size as the table writes it and in mils and what the PDIF file draws of it, in the
 // tool's colour, all of it on the page.
 TEST_F(SvgPictureRun, TheLegendGivesEveryToolsSizeAndCountsInsideThePage) {
+  for (const int count : {60, kMostTools}) {
+    SCOPED_TRACE(std::to_string(count) + " tools");
+    checkLegendOfManyTools(count);
+  }
+}
+
+void SvgPictureRun::checkLegendOfManyTools(int count) {
   std::map<int, std::string> diameters;
-  writeBytes(work / "MANY.DRL", manyToolsDrill(diameters));
-  const ProgramRun run = convertHere("MANY.DRL", {"--svg", "many.svg"});
+  const std::string name = "MANY" + std::to_string(count);
+  writeBytes(work / (name + ".DRL"), manyToolsDrill(count, diameters));
+  const ProgramRun run = convertHere(name + ".DRL", {"--svg", name + ".svg"});
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
-  const PdifDrawing records = pdifDrawing(readBytes(work / "MANY.PDF"));
+  const PdifDrawing records = pdifDrawing(readBytes(work / (name + ".PDF")));
   tinyxml2::XMLDocument document;
-  ASSERT_EQ(document.LoadFile((work / "many.svg").c_str()), tinyxml2::XML_SUCCESS);
+  ASSERT_EQ(document.LoadFile((work / (name + ".svg")).c_str()), tinyxml2::XML_SUCCESS);
   const Picture picture = readPicture(document);
 
   // The drill table's rows: "X", the tool, its quantity, its size, its tolerance.
@@ -482,7 +496,7 @@ TEST_F(SvgPictureRun, TheLegendGivesEveryToolsSizeAndCountsInsideThePage) {
                                                       records.tableTexts[at + 3]};
     }
   }
-  ASSERT_EQ(table.size(), 60u);
+  ASSERT_EQ(table.size(), static_cast<std::size_t>(count));
   std::map<int, int> circles;
   for (const auto& [tool, x, y] : records.circles) {
     ++circles[tool];
@@ -493,6 +507,9 @@ TEST_F(SvgPictureRun, TheLegendGivesEveryToolsSizeAndCountsInsideThePage) {
   for (const auto& [tool, entry] : table) {
     const auto& [quantity, size] = entry;
     SCOPED_TRACE("tool " + std::to_string(tool));
+    // Three decimals, without the zero before the point.
+    const std::string& diameter = diameters.at(tool);
+    EXPECT_EQ(size, diameter.starts_with("0.") ? diameter.substr(1) : diameter);
     const int slots = records.lines.contains(tool) ? records.lines.at(tool) : 0;
     const int holes = circles[tool] - 2 * slots;
     EXPECT_EQ(holes + slots, std::stoi(quantity));
@@ -507,8 +524,6 @@ TEST_F(SvgPictureRun, TheLegendGivesEveryToolsSizeAndCountsInsideThePage) {
                                                std::to_string(records.labels.at(tool))};
     EXPECT_EQ(picture.legendRows[row++], expected);
   }
-  EXPECT_EQ(table.at(3).second, ".010");
-  EXPECT_EQ(table.at(500).second, "6.159");
 
   // Every legend text on the page, at a width no sans-serif face goes below (0.5 em a
   // character), from its anchor on the side that its anchoring says.
@@ -543,13 +558,13 @@ TEST_F(SvgPictureRun, TheLegendGivesEveryToolsSizeAndCountsInsideThePage) {
       check(text, rowX, rowY);
     }
   }
-  EXPECT_GE(texts, 60 * 6);
+  EXPECT_GE(texts, count * 6);
 
   // Rendered on a page twice the size, nothing lies beyond the picture's own page; on the page,
   // the legend's rows are drawn in their tools' colours.
-  writeBytes(scratch / "doubled.svg", withPageDoubled(readBytes(work / "many.svg")));
-  ASSERT_EQ(runRenderer(scratch / "doubled.svg", scratch / "doubled.png"), 0);
-  const Png png = readPng(scratch / "doubled.png");
+  writeBytes(scratch / (name + ".svg"), withPageDoubled(readBytes(work / (name + ".svg"))));
+  ASSERT_EQ(runRenderer(scratch / (name + ".svg"), scratch / (name + ".png")), 0);
+  const Png png = readPng(scratch / (name + ".png"));
   ASSERT_EQ(png.width, 2560u);
   ASSERT_EQ(png.height, 2000u);
   long beyond = 0;
