@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -32,6 +31,7 @@ constexpr double kLegendRowHeight = 18;
 constexpr double kLegendSwatch = 18;  // the coloured dot before a row
 constexpr double kLegendColumnGap = 12;
 constexpr double kLegendBlockGap = 24;
+constexpr double kBoldWidening = 1.1;  // the title and headings are bold
 
 constexpr std::size_t kFlushSize = std::size_t{1} << 16;
 // A record line longer than this is not a record the writer makes; it is skipped, not kept.
@@ -606,9 +606,10 @@ double textWidthBound(std::string_view text, double fontSize) {
   for (const char c : text) {
     if (c == ' ') {
       ems += 0.4;
-    } else if (std::strchr("mwMW@%", c) != nullptr) {
+    } else if (std::string_view("mwMW@%").find(c) != std::string_view::npos) {
       ems += 1.05;
-    } else if ((c >= 'A' && c <= 'Z') || std::strchr("+&?#", c) != nullptr) {
+    } else if ((c >= 'A' && c <= 'Z') ||
+               std::string_view("+&?#").find(c) != std::string_view::npos) {
       ems += 0.85;
     } else {
       ems += 0.7;
@@ -720,7 +721,7 @@ LegendLayout layOutLegend(const std::vector<LegendRow>& rows, double titleWidth,
   LegendLayout layout;
   double right = kLegendSwatch;
   for (std::size_t column = 0; column < kLegendColumns; ++column) {
-    double width = textWidthBound(kLegendHeadings[column], kLegendFontSize);
+    double width = kBoldWidening * textWidthBound(kLegendHeadings[column], kLegendFontSize);
     for (const LegendRow& row : rows) {
       width = std::max(width, textWidthBound(row.cells[column], kLegendFontSize));
     }
@@ -796,8 +797,9 @@ void writeLegend(PictureState& state, const ToolTable& tools) {
   for (const std::string& note : notes) {
     notesWidth = std::max(notesWidth, textWidthBound(note, kLegendFontSize));
   }
-  const LegendLayout layout = layOutLegend(rows, textWidthBound(title, kLegendFontSize * titleSize),
-                                           notesWidth, notes.size());
+  const LegendLayout layout =
+      layOutLegend(rows, kBoldWidening * textWidthBound(title, kLegendFontSize * titleSize),
+                   notesWidth, notes.size());
 
   put(state, "<g id=\"legend\" transform=\"translate(");
   putPlace(state, kLegendLeft);
