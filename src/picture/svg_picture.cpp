@@ -19,11 +19,11 @@ constexpr int kPageWidth = 1280;
 constexpr int kPageHeight = 1000;
 constexpr int kDrawingLeft = 20;
 constexpr int kDrawingTop = 60;
-constexpr int kDrawingWidth = 860;
+constexpr int kDrawingWidth = 850;
 constexpr int kDrawingHeight = 920;
-constexpr double kLegendLeft = 900;
+constexpr double kLegendLeft = 885;
 constexpr double kLegendTop = 60;
-constexpr double kLegendWidth = 360;
+constexpr double kLegendWidth = 375;
 constexpr double kLegendHeight = 920;
 // The legend at its natural size; it is only ever made smaller than this.
 constexpr double kLegendFontSize = 13;
