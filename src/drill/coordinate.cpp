@@ -294,9 +294,12 @@ float milsDiameterMils(std::string_view text) {
   return diameterMils(text, powerOfTen(kExactDecimals));
 }
 
-bool diameterFits(std::string_view text) {
-  float mils = 0;
-  return readDiameterMils(text, kInchUnitsPerMil, mils);
+bool readMetricDiameterMils(std::string_view text, float& mils) {
+  return readDiameterMils(text, kMetricUnitsPerMil, mils);
+}
+
+bool readMilsDiameterMils(std::string_view text, float& mils) {
+  return readDiameterMils(text, powerOfTen(kExactDecimals), mils);
 }
 
 std::size_t wholeNumberText(long long value, char* out) {

@@ -26,8 +26,9 @@ long long milsOf(ExactValue value, DrillUnit unit);
 float metricDiameterMils(std::string_view text);
 // The same for a text in mils.
 float milsDiameterMils(std::string_view text);
-// False when metricDiameterMils and milsDiameterMils raise Overflow for text.
-bool diameterFits(std::string_view text);
+// The two without raising: false, and mils 0, where they raise Overflow.
+bool readMetricDiameterMils(std::string_view text, float& mils);
+bool readMilsDiameterMils(std::string_view text, float& mils);
 // The decimal text of a whole number ("-1234", "0"), written at out, which has room for 24
 // bytes; returns its length.
 std::size_t wholeNumberText(long long value, char* out);

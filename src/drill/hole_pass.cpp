@@ -51,6 +51,8 @@ struct Axis {
     } else if (size <= kRoom) {
       std::memcpy(shortText.data(), from.data(), size);
     } else {
+      // Room first: grown by the append, the text would be held twice over while it moves.
+      longText.reserve(size + kCoordinateBlockSize);
       longText.assign(from).append(kCoordinateBlockSize, '\0');
     }
   }
@@ -128,27 +130,35 @@ static_assert(kDrillLinePadding >= kCoordinateBlockSize,
   return text.size() == 1 && (text.front() == '-' || text.front() == '+');
 }
 
+// A coordinate with no last character to drop (a negative length) cannot be copied.
+// Given by value, so that a hole that does not fail stores nothing for it.
+[[noreturn, gnu::cold, gnu::noinline]] void raiseEmptyCoordinate(
+    char axis, std::string_view line, std::size_t lineNumber,
+    std::source_location where = std::source_location::current()) {
+  raiseLineFailure(Condition::IllegalFunctionCall, lineNumber, axisWithoutNumber(axis, line),
+                   where);
+}
+
 // A coordinate is copied as text less its last character, which turns ten-thousandths of an inch
 // with leading zeros into whole mils cut toward zero (012345 gives 1234). Then leading zeros go,
 // but a sign or point in front keeps them; nothing left reads "0", and neither does a lone sign
-// (-6 is -0.6 mil, whose whole mils are 0). The text is not empty.
-[[gnu::always_inline]] inline CoordinateBlock coordinateBlock(PaddedLine text) {
+// (-6 is -0.6 mil, whose whole mils are 0). Text with no last character to drop raises
+// IllegalFunctionCall, naming the line.
+[[gnu::always_inline]] inline CoordinateBlock coordinateBlock(PaddedLine text, char axis,
+                                                              std::string_view line,
+                                                              std::size_t lineNumber) {
+  if (text.empty()) [[unlikely]] {
+    raiseEmptyCoordinate(axis, line, lineNumber);
+  }
   text.removeSuffix(1);
   while (!text.empty() && text.front() == '0') {
     text.removePrefix(1);
   }
-  if (text.empty() || isLoneSign(text)) {
+  // A sign sorts below the digits: only a text that begins below "0" can be a lone sign.
+  if (text.empty() || (text.front() < '0' && isLoneSign(text))) {
     return {kZeroCoordinate.data(), 1};
   }
   return {text.text().data(), text.size()};
-}
-
-// A coordinate with no last character to drop (a negative length) cannot be copied.
-[[noreturn, gnu::cold, gnu::noinline]] void raiseEmptyCoordinate(
-    std::string_view line, std::size_t yAt, std::size_t lineNumber,
-    std::source_location where = std::source_location::current()) {
-  raiseLineFailure(Condition::IllegalFunctionCall, lineNumber,
-                   axisWithoutNumber(yAt == 1 ? 'X' : 'Y', line), where);
 }
 
 // A hole line from its "X", and where its first "Y" lies (there is one). The X text runs from
@@ -158,12 +168,9 @@ static_assert(kDrillLinePadding >= kCoordinateBlockSize,
 // as the hole's copies.
 [[gnu::always_inline]] inline void writeHole(PdifOutput& out, const ToolRecords& records,
                                              PaddedLine line, std::size_t yAt,
-                                             const NumberedLine& whole) {
-  if (yAt == 1 || yAt + 1 == line.size()) [[unlikely]] {
-    raiseEmptyCoordinate(whole.text, yAt, whole.number);
-  }
-  const CoordinateBlock x = coordinateBlock(line.piece(1, yAt - 1));
-  const CoordinateBlock y = coordinateBlock(line.piece(yAt + 1));
+                                             std::string_view whole, std::size_t lineNumber) {
+  const CoordinateBlock x = coordinateBlock(line.piece(1, yAt - 1), 'X', whole, lineNumber);
+  const CoordinateBlock y = coordinateBlock(line.piece(yAt + 1), 'Y', whole, lineNumber);
   writeBlockRecords(out, records.holes, x, y);
 }
 
@@ -412,7 +419,19 @@ struct PlainHole {
   }
 }
 
-[[gnu::noinline]] void keepPlainHole(PlainHole& plain, std::string_view line, std::size_t yAt) {
+// A longer line is taken into the last point at once: kept as well, it would be held three times
+// over when a later line takes the point (the reader's line, the kept copy, the point's texts).
+constexpr std::size_t kMostKeptLine = 4096;
+
+// line has kCoordinateBlockSize readable bytes after it, as a drill line.
+[[gnu::noinline]] void keepPlainHole(PlainHole& plain, std::string_view line, std::size_t yAt,
+                                     Point& last, const DrillFormat& format) {
+  if (line.size() > kMostKeptLine) {
+    rememberPlainHole(last, line, yAt, format);
+    plain.pending = false;
+    return;
+  }
+  plain.line.reserve(kMostKeptLine + kCoordinateBlockSize);
   plain.line.assign(line).append(kCoordinateBlockSize, '\0');
   plain.size = line.size();
   plain.yAt = yAt;
@@ -449,8 +468,8 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
       }
       for (std::size_t i = 0; i < count; ++i) {
         if (holeLines[i].markAt != std::string_view::npos) {
-          writeHole(out, records, holeLines[i].text, holeLines[i].markAt,
-                    {holeLines[i].text, firstLine + i});
+          writeHole(out, records, holeLines[i].text, holeLines[i].markAt, holeLines[i].text,
+                    firstLine + i);
           continue;
         }
         // An X without a Y keeps the Y of the hole before.
@@ -463,7 +482,8 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
                            {holeLines[i].text, firstLine + i}, format, last);
       }
       if (count > 0 && holeLines[count - 1].markAt != std::string_view::npos) {
-        keepPlainHole(plainHole, holeLines[count - 1].text, holeLines[count - 1].markAt);
+        keepPlainHole(plainHole, holeLines[count - 1].text, holeLines[count - 1].markAt, last,
+                      format);
       }
     } else if (first == 'T') {
       // Unlike the scan, the tool text is not cut at "C". The scan took this line already, so
@@ -480,8 +500,8 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
       if (text.text().starts_with('X')) {
         const std::size_t yAt = text.text().find('Y');
         if (plain && yAt != std::string_view::npos) {
-          writeHole(out, records, text, yAt, line);
-          keepPlainHole(plainHole, text, yAt);
+          writeHole(out, records, text, yAt, whole, line.number);
+          keepPlainHole(plainHole, text, yAt, last, format);
         } else {
           takePlainHole(plainHole, last, format);
           writeFormattedHole(out, markMode, records, text, line, format, last);

@@ -21,7 +21,10 @@ DrillFormat format;
 
 // What a tool line or comment gave for a row's diameter, kept until the scan knows the unit.
 struct DiameterSource {
-  std::string toolLineText;  // the diameter text after "C" of the row's last defining line
+  // The diameter after "C" of the row's last defining line read in mm, and whether it could be:
+  // read at once, so that the line's text, of any length, need not be kept.
+  float toolLineMetricMils = 0;
+  bool toolLineMetricRead = true;
   bool fromToolLine = false;
   std::size_t toolLineNumber = 0;  // that line, for the words of a diameter that cannot be held
   std::string toolLineQuoted;      // its first kQuotedLineLength bytes
@@ -69,7 +72,7 @@ std::string_view scanToolLine(std::string_view line, std::size_t lineNumber, int
     diameterText.remove_prefix(diameterAt + 1);
     tool.diameterMils = diameterMilsFor(diameterText, lineNumber, line);
     DiameterSource& source = diameterSources[static_cast<std::size_t>(row)];
-    source.toolLineText = diameterText;
+    source.toolLineMetricRead = readMetricDiameterMils(diameterText, source.toolLineMetricMils);
     source.fromToolLine = true;
     source.toolLineNumber = lineNumber;
     source.toolLineQuoted = line.substr(0, kQuotedLineLength);
@@ -127,11 +130,11 @@ void noteToolComment(std::string_view line, std::size_t lineNumber) {
     return;
   }
   const std::string_view sizeText = comment.substr(equalsAt + 1);
-  if (!diameterFits(sizeText)) {
+  DiameterSource& source = diameterSources[static_cast<std::size_t>(row)];
+  if (!(mils ? readMilsDiameterMils(sizeText, source.commentMils)
+             : readMetricDiameterMils(sizeText, source.commentMils))) {
     raiseLineProblem(Condition::Overflow, lineNumber, kSizeTooLarge, line);
   }
-  DiameterSource& source = diameterSources[static_cast<std::size_t>(row)];
-  source.commentMils = mils ? milsDiameterMils(sizeText) : metricDiameterMils(sizeText);
   source.fromComment = true;
 }
 
@@ -142,11 +145,11 @@ void settleDiameters() {
     ToolRow& tool = tools[row];
     const DiameterSource& source = diameterSources[row];
     if (source.fromToolLine && format.unit == DrillUnit::Metric) {
-      if (!diameterFits(source.toolLineText)) {
+      if (!source.toolLineMetricRead) {
         raiseLineProblem(Condition::Overflow, source.toolLineNumber, kSizeTooLarge,
                          source.toolLineQuoted);
       }
-      tool.diameterMils = metricDiameterMils(source.toolLineText);
+      tool.diameterMils = source.toolLineMetricMils;
     } else if (!source.fromToolLine && source.fromComment && tool.defined == 1) {
       tool.diameterMils = source.commentMils;
     } else {

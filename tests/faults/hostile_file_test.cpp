@@ -40,8 +40,9 @@ using std::chrono::milliseconds;
 constexpr std::int64_t kSizeDivisor = HOSTILE_SIZE_DIVISOR;
 // What the program needs whatever the file: its code, the read block and the output buffer.
 constexpr std::int64_t kMemoryAllowance = std::int64_t{HOSTILE_MEMORY_ALLOWANCE_MIB} << 20;
-// Peak memory may reach this many times the longest line (the line and its growth).
-constexpr std::int64_t kLineMultiple = 3;
+// Peak memory may reach this many times the longest line: the line as read, and one copy of it
+// (a coordinate kept for the next hole line, or the line's own growth while it is gathered).
+constexpr std::int64_t kLineMultiple = 2;
 // The smaller run reads an eighth of the file; linear time would take eight times as long.
 constexpr std::int64_t kSmallerBy = 8;
 constexpr double kLinearTimeFactor = 16;
@@ -113,6 +114,10 @@ std::vector<GrowingFile> growingFiles() {
        unitsMakeOneLine},
       {"a hole line of 256 MB: its coordinate goes into the PDIF file whole",
        "T01C0.035\r\nX012345Y06789", "0000000000000000", "0\r\nT02C0.125\r\n", kGigabyteOfUnits / 4,
+       unitsMakeOneLine, "h"},
+      // Copied by the plain rule, and kept for a later line that leaves out an axis.
+      {"a hole line of 256 MB whose X grows, last in the file without a line end",
+       "T01C0.035\r\nX012345Y067890\r\nX1", "1111111111111111", "Y5", kGigabyteOfUnits / 4,
        unitsMakeOneLine, "h"},
       {"10 million hole lines before the first tool", "", "X012345Y067890\r\n",
        "T01C0.035\r\nX022345Y067890\r\n", 10'000'000, unitIsTheLine},
