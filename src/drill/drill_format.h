@@ -36,6 +36,9 @@ struct DrillFormat {
   // Coordinates are increments from the point before (ICI,ON in the header, or a side file)
   // from the first line on; G91 and G90 in the body switch it.
   bool incremental = false;
+  // The file holds a route, an arc, G91, G93 or a pattern, or its coordinates are increments: it
+  // is read by the drill program, never by the plain rule.
+  bool program = false;
   // Every coordinate reads to the value that the plain rule of the hole records gives (drop the
   // last digit of ten-thousandths of an inch): the file converts exactly as such a file always
   // has, and nothing about its format is shown.

@@ -82,13 +82,16 @@ DrillProgram::DrillProgram(PdifOutput& out, MarkMode markMode, const ToolRecords
       steps_(format.incremental) {}
 
 void DrillProgram::fail(std::string_view problem) const {
-  raiseLineFailure(Condition::IllegalFunctionCall, lineNumber_,
-                   std::string(problem) + " " + quotedLine(line_));
+  raiseLineProblem(Condition::IllegalFunctionCall, lineNumber_, problem, line_);
+}
+
+void DrillProgram::failWithoutNumber(char letter) const {
+  raiseLineFailure(Condition::IllegalFunctionCall, lineNumber_, axisWithoutNumber(letter, line_));
 }
 
 // X and Y, either or both, in that order or the other; a left-out axis stays as in point. An
 // absolute number is measured from the origin, an increment from point.
-void DrillProgram::readPoint(std::string_view& rest, Point& point) const {
+bool DrillProgram::readPoint(std::string_view& rest, Point& point) const {
   bool any = false;
   for (int field = 0; field < 2; ++field) {
     if (rest.empty() || (rest.front() != 'X' && rest.front() != 'Y')) {
@@ -100,7 +103,7 @@ void DrillProgram::readPoint(std::string_view& rest, Point& point) const {
     const std::string_view before = rest;
     ExactValue read = 0;
     if (!readCoordinate(rest, format_, read)) {
-      fail(isX ? "no number after X in" : "no number after Y in");
+      failWithoutNumber(isX ? 'X' : 'Y');
     }
     const ExactValue value =
         steps_.incremental() ? axis.value + read : (isX ? originX_ : originY_) + read;
@@ -111,9 +114,7 @@ void DrillProgram::readPoint(std::string_view& rest, Point& point) const {
     }
     any = true;
   }
-  if (!any) {
-    fail("no X or Y in");
-  }
+  return any;
 }
 
 // X and Y offsets, either or both or neither; a left-out axis is 0.
@@ -124,10 +125,11 @@ void DrillProgram::readOffset(std::string_view& rest, ExactValue& dx, ExactValue
     if (rest.front() != 'X' && rest.front() != 'Y') {
       break;
     }
-    ExactValue& value = rest.front() == 'X' ? dx : dy;
+    const char letter = rest.front();
+    ExactValue& value = letter == 'X' ? dx : dy;
     rest.remove_prefix(1);
     if (!readCoordinate(rest, format_, value)) {
-      fail("no number after the offset's letter in");
+      failWithoutNumber(letter);
     }
   }
 }
@@ -135,7 +137,7 @@ void DrillProgram::readOffset(std::string_view& rest, ExactValue& dx, ExactValue
 ExactValue DrillProgram::readNumber(std::string_view number) const {
   ExactValue value = 0;
   if (!number.empty() && (!readCoordinate(number, format_, value) || !number.empty())) {
-    fail("an arc's A, I or J without a number in");
+    fail("an arc's A, I or J without a number");
   }
   return value;
 }
@@ -143,14 +145,19 @@ ExactValue DrillProgram::readNumber(std::string_view number) const {
 // Blanks may end a line; anything else that is left cannot be read.
 void DrillProgram::expectLineEnd(std::string_view rest) const {
   if (rest.find_first_not_of(" \t") != std::string_view::npos) {
-    fail("text after the coordinates in");
+    fail("text after the coordinates");
   }
 }
 
 void DrillProgram::takeLine(std::string_view line, std::size_t lineNumber) {
-  line_ = line;
+  takeLine(line, lineNumber, line);
+}
+
+void DrillProgram::takeLine(std::string_view text, std::size_t lineNumber,
+                            std::string_view wholeLine) {
+  line_ = wholeLine;
   lineNumber_ = lineNumber;
-  const ProgramStep step = steps_.take(line);
+  const ProgramStep step = steps_.take(text);
   std::string_view rest = step.rest;
   switch (step.step) {
     case Step::Nothing:
@@ -161,7 +168,7 @@ void DrillProgram::takeLine(std::string_view line, std::size_t lineNumber) {
       hole(rest);
       return;
     case Step::Repeat:
-      repeats(line);
+      repeats(text);
       return;
     case Step::Move:
       readPoint(rest, position_);
@@ -213,7 +220,9 @@ void DrillProgram::hole(std::string_view rest) {
   if (rest.starts_with("G85")) {
     rest.remove_prefix(3);
     Point to = at;
-    readPoint(rest, to);
+    if (!readPoint(rest, to)) {
+      fail("no X or Y after G85");
+    }
     expectLineEnd(rest);
     drawCut(at, to, true);
     position_ = to;
@@ -236,16 +245,22 @@ void DrillProgram::repeats(std::string_view line) {
     rest.remove_prefix(1);
     ++digits;
   }
+  // The tool scan counted no holes for a count it could not read.
+  if (digits == 0) {
+    fail("a repeat without a count");
+  }
+  if (digits > 4) {
+    fail("a repeat count of more than four digits");
+  }
+  if (!rest.empty() && rest.front() != 'X' && rest.front() != 'Y') {
+    fail("text after the repeat count");
+  }
   ExactValue stepX = 0;
   ExactValue stepY = 0;
   readOffset(rest, stepX, stepY);
   expectLineEnd(rest);
-  // The tool scan counted no holes for a count it could not read.
-  if (digits == 0 || digits > 4) {
-    fail("a repeat without a count of one to four digits in");
-  }
   if (!position_.x.known || !position_.y.known) {
-    fail("a repeat of a hole whose coordinates cannot be read in");
+    fail("a repeat of a hole whose coordinates are no numbers");
   }
   for (long long i = 0; i < count; ++i) {
     setWholeMils(position_.x, position_.x.value + stepX, format_.unit);

@@ -28,6 +28,9 @@ class DrillProgram {
   // IllegalFunctionCall, naming the line, for a line that cannot be read: an axis letter without
   // a number, text after what the line says, a repeat without a readable count.
   void takeLine(std::string_view line, std::size_t lineNumber);
+  // The same for the text of a line that a failure names as wholeLine: a tool line's hole after
+  // its "T".
+  void takeLine(std::string_view text, std::size_t lineNumber, std::string_view wholeLine);
   // A tool line: the tool goes up.
   void changeTool() { steps_.changeTool(); }
 
@@ -49,7 +52,9 @@ class DrillProgram {
   };
 
   [[noreturn]] void fail(std::string_view problem) const;
-  void readPoint(std::string_view& rest, Point& point) const;
+  [[noreturn]] void failWithoutNumber(char letter) const;
+  // False when rest begins with neither X nor Y.
+  bool readPoint(std::string_view& rest, Point& point) const;
   void readOffset(std::string_view& rest, ExactValue& dx, ExactValue& dy) const;
   ExactValue readNumber(std::string_view number) const;
   void expectLineEnd(std::string_view rest) const;

@@ -2,74 +2,24 @@
 
 #include <array>
 #include <cstring>
-#include <span>
 #include <string>
 
 #include "drill/coordinate.h"
 #include "drill/decimal_hole.h"
+#include "drill/drill_program.h"
+#include "drill/hole_records.h"
 #include "drill/line_problem.h"
-#include "pdif/attribute_texts.h"
 #include "pdif/number_text.h"
 #include "platform/run_failure.h"
 
 namespace drillpdif {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
+static_assert(kDrillLinePadding >= kCoordinateBlockSize,
+              "a coordinate in a drill line is copied as one block");
 
-// Labels are never drawn smaller than this, in mils.
-constexpr float minLabelTextSize = 50;
-
-// What the records of the current tool share; made once per tool line, not per hole.
-struct ToolRecords {
-  std::string toolLayerLine;  // [Ly "XCL<tool>"], empty until the pass meets a tool line
-  std::string labelText;      // the tool number as the label shows it
-  std::string_view radiusText;
-  std::string widthText;  // the tool's diameter, the width of a slot's line
-  RecordTexts holes;      // fixed texts with the hole's "x y" between each two of them
-};
-
-// One coordinate of a hole as its records write it, with room behind it to be copied as a
-// block, and its exact value when its text reads as a number (a text copied by the plain rule
-// need not).
-struct Axis {
-  static constexpr std::size_t kRoom = 32;
-  std::array<char, kRoom + kCoordinateBlockSize> shortText{'0'};
-  std::string longText;  // a text beyond kRoom, then room of its own
-  std::size_t size = 1;
-  ExactValue value = 0;
-  bool known = true;
-
-  const char* data() const { return size <= kRoom ? shortText.data() : longText.data(); }
-  CoordinateBlock block() const { return {data(), size}; }
-  std::string_view view() const { return {data(), size}; }
-  // from has kCoordinateBlockSize readable bytes from its start, as a piece of a drill line.
-  void assign(std::string_view from) {
-    size = from.size();
-    if (size <= kCoordinateBlockSize) {
-      std::memcpy(shortText.data(), from.data(), kCoordinateBlockSize);
-    } else if (size <= kRoom) {
-      std::memcpy(shortText.data(), from.data(), size);
-    } else {
-      // Room first: grown by the append, the text would be held twice over while it moves.
-      longText.reserve(size + kCoordinateBlockSize);
-      longText.assign(from).append(kCoordinateBlockSize, '\0');
-    }
-  }
-};
-
-// A line of the drill file and its number, for the words of a failure about it.
-struct NumberedLine {
-  std::string_view text;
-  std::size_t number = 0;
-};
-
-// The hole before: a line that leaves out an axis takes it from here. Before the first hole
-// the drill stands at the origin.
-struct Point {
-  Axis x;
-  Axis y;
-};
+// Hole lines are read in runs, which spares a call per line.
+constexpr std::size_t kHoleLinesAtOnce = 64;
 
 const ToolRow& rowOf(const ToolTable& tools, float toolNumber) {
   const int row = roundToIndex(toolNumber);
@@ -77,57 +27,6 @@ const ToolRow& rowOf(const ToolTable& tools, float toolNumber) {
     raiseFailure(Condition::SubscriptOutOfRange);
   }
   return tools[static_cast<std::size_t>(row)];
-}
-
-// The records of a hole, each on its own line, as markMode asks for them:
-//   {C x y radius}     a circle: centre, radius     (holes)
-//   [Ly "XCTTAB"]      the label layer              (labels)
-//   {T "label" x y}    a text at a point            (labels)
-//   [Ly "XCL<tool>"]   back to the tool's layer     (holes)
-// A record that holds the hole's "x y" ends one fixed text there and begins the next.
-void makeHoleRecords(ToolRecords& records, MarkMode markMode) {
-  std::array<std::string, RecordTexts::kMostTexts> texts;
-  std::size_t count = 1;
-  if (drawsHoles(markMode)) {
-    texts[count - 1] += "{C ";
-    texts[count++].append(" ").append(records.radiusText).append("}").append(kLineEnd);
-  }
-  if (drawsLabels(markMode)) {
-    texts[count - 1].append(labelLayerText).append(kLineEnd);
-    texts[count - 1].append("{T \"").append(records.labelText).append("\" ");
-    texts[count++].append("}").append(kLineEnd);
-  }
-  if (drawsHoles(markMode)) {
-    texts[count - 1].append(records.toolLayerLine).append(kLineEnd);
-  }
-  records.holes.assign(std::span(texts).first(count));
-}
-
-void selectTool(ToolRecords& records, const ToolRow& tool, float toolNumber, MarkMode markMode) {
-  records.labelText = trimmedNumberText(toolNumber);
-  records.radiusText = tool.radiusText;
-  records.widthText = trimmedNumberText(tool.diameterMils);
-  makeHoleRecords(records, markMode);
-}
-
-// [Ly ...] switches the layer, [Ls ...][Wd ...] sets the line style, [Ts ...] the label text
-// size, which never goes below minLabelTextSize.
-void writeToolAttributes(PdifOutput& out, MarkMode markMode, const ToolRecords& records,
-                         const ToolRow& tool) {
-  writeLine(out, {drawsHoles(markMode) ? std::string_view(records.toolLayerLine) : labelLayerText});
-  writeLine(out, {lineStyleText});
-  const float size = tool.diameterMils >= minLabelTextSize ? tool.diameterMils : minLabelTextSize;
-  writeLine(out, {"[Ts ", trimmedNumberText(size), "]", labelStyleText});
-}
-
-// "0" with room after it, to be copied like a coordinate in the line.
-constexpr std::array<char, kCoordinateBlockSize> kZeroCoordinate = {'0'};
-static_assert(kDrillLinePadding >= kCoordinateBlockSize,
-              "a coordinate in a drill line is copied as one block");
-
-// A sign with no digit after it is no number.
-[[gnu::always_inline]] inline bool isLoneSign(std::string_view text) {
-  return text.size() == 1 && (text.front() == '-' || text.front() == '+');
 }
 
 // A coordinate with no last character to drop (a negative length) cannot be copied.
@@ -163,63 +62,15 @@ static_assert(kDrillLinePadding >= kCoordinateBlockSize,
 
 // A hole line from its "X", and where its first "Y" lies (there is one). The X text runs from
 // the "X" to the "Y", the Y text from the "Y" to the end of the line: a hole line with the "Y"
-// first or with nothing after it raises IllegalFunctionCall, naming the line (whole, the "T" of
-// a tool line included). Inlined into the pass's loop, where a call per hole would cost as much
-// as the hole's copies.
+// first or with nothing after it raises IllegalFunctionCall, naming wholeLine (the "T" of a tool
+// line included). Inlined into the pass's loop, where a call per hole would cost as much as the
+// hole's copies.
 [[gnu::always_inline]] inline void writeHole(PdifOutput& out, const ToolRecords& records,
                                              PaddedLine line, std::size_t yAt,
-                                             std::string_view whole, std::size_t lineNumber) {
-  const CoordinateBlock x = coordinateBlock(line.piece(1, yAt - 1), 'X', whole, lineNumber);
-  const CoordinateBlock y = coordinateBlock(line.piece(yAt + 1), 'Y', whole, lineNumber);
+                                             std::string_view wholeLine, std::size_t lineNumber) {
+  const CoordinateBlock x = coordinateBlock(line.piece(1, yAt - 1), 'X', wholeLine, lineNumber);
+  const CoordinateBlock y = coordinateBlock(line.piece(yAt + 1), 'Y', wholeLine, lineNumber);
   writeBlockRecords(out, records.holes, x, y);
-}
-
-// Hole lines are read in runs, which spares a call per line.
-constexpr std::size_t kHoleLinesAtOnce = 64;
-
-// The plain rule's text of a coordinate: less its last character, less its leading zeros; "0"
-// for nothing left or a lone sign, as coordinateBlock gives.
-std::string_view plainText(std::string_view raw) {
-  raw.remove_suffix(raw.empty() ? 0 : 1);
-  while (!raw.empty() && raw.front() == '0') {
-    raw.remove_prefix(1);
-  }
-  return raw.empty() || isLoneSign(raw) ? std::string_view(kZeroCoordinate.data(), 1) : raw;
-}
-
-// True when text is [sign] digits whose value is mils.
-bool readsAs(std::string_view text, long long mils) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.size() > 18) {
-    return false;
-  }
-  long long value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return false;
-    }
-    value = value * 10 + (c - '0');
-  }
-  return (negative ? -value : value) == mils;
-}
-
-// The axis of a number read as raw: the records keep the plain rule's text wherever it gives
-// the same whole mils, so that files the plain rule reads convert as they always have; otherwise
-// they hold the mils as a whole number.
-void setAxis(Axis& axis, std::string_view raw, ExactValue value, const DrillFormat& format) {
-  axis.value = value;
-  axis.known = true;
-  const long long mils = milsOf(value, format.unit);
-  const std::string_view plain = plainText(raw);
-  if (readsAs(plain, mils)) {
-    axis.assign(plain);
-    return;
-  }
-  char text[24 + kCoordinateBlockSize];
-  axis.assign(std::string_view(text, wholeNumberText(mils, text)));
 }
 
 // The axis of the usual decimal number: its text is always the whole mils, for the plain rule's
@@ -231,138 +82,8 @@ void setDecimalAxis(Axis& axis, ExactValue value, CoordinateWord text) {
   axis.size = text.size;
 }
 
-// The axis letter's number at the front of rest, taken off it. A letter without a number raises
-// IllegalFunctionCall, as a hole line without a usable "Y" does.
-void readAxis(std::string_view& rest, char letter, const DrillFormat& format, Axis& axis,
-              const NumberedLine& line) {
-  const std::string_view before = rest;
-  ExactValue value = 0;
-  if (!readCoordinate(rest, format, value)) {
-    raiseLineFailure(Condition::IllegalFunctionCall, line.number,
-                     axisWithoutNumber(letter, line.text));
-  }
-  setAxis(axis, before.substr(0, before.size() - rest.size()), value, format);
-}
-
-// X and Y, either or both, in that order or the other; a missing one stays as in point. False
-// when rest begins with neither.
-bool readPoint(std::string_view& rest, const DrillFormat& format, Point& point,
-               const NumberedLine& line) {
-  bool any = false;
-  for (int field = 0; field < 2; ++field) {
-    if (!rest.empty() && (rest.front() == 'X' || rest.front() == 'Y')) {
-      const char letter = rest.front();
-      rest.remove_prefix(1);
-      readAxis(rest, letter, format, letter == 'X' ? point.x : point.y, line);
-      any = true;
-    }
-  }
-  return any;
-}
-
-// Blanks may end a line; anything else that is left cannot be read.
-void expectLineEnd(std::string_view rest, const NumberedLine& line) {
-  if (!rest.empty() && rest.find_first_not_of(" \t") != std::string_view::npos) {
-    raiseLineProblem(Condition::IllegalFunctionCall, line.number, "text after the coordinates",
-                     line.text);
-  }
-}
-
-// A slot, drawn so that its whole extent shows: a circle at each end, a line of the tool's
-// width between the centres, the label once at the first centre.
-//   [Wd width] {L x1 y1 x2 y2} [Wd 0]   a line of that width, then back to the hole style
-void writeSlot(PdifOutput& out, MarkMode markMode, const ToolRecords& records, const Point& from,
-               const Point& to) {
-  const std::string_view x1 = from.x.view();
-  const std::string_view y1 = from.y.view();
-  const std::string_view x2 = to.x.view();
-  const std::string_view y2 = to.y.view();
-  if (drawsHoles(markMode)) {
-    writeLine(out, {"{C ", x1, " ", y1, " ", records.radiusText, "}"});
-    writeLine(out, {"{C ", x2, " ", y2, " ", records.radiusText, "}"});
-    writeLine(out, {"[Wd ", records.widthText, "]"});
-    writeLine(out, {"{L ", x1, " ", y1, " ", x2, " ", y2, "}"});
-    writeLine(out, {"[Wd 0]"});
-  }
-  if (drawsLabels(markMode)) {
-    writeLine(out, {labelLayerText});
-    writeLine(out, {"{T \"", records.labelText, "\" ", x1, " ", y1, "}"});
-  }
-  if (drawsHoles(markMode)) {
-    writeLine(out, {records.toolLayerLine});
-  }
-}
-
-// R<count>[X<step>][Y<step>]: count more holes, each the step beyond the one before.
-// The tool scan counted no holes for a count it could not read, so such a line fails.
-[[gnu::noinline]] void writeRepeats(PdifOutput& out, const ToolRecords& records,
-                                    const NumberedLine& line, const DrillFormat& format,
-                                    Point& last) {
-  std::string_view rest = line.text.substr(1);
-  long long count = 0;
-  std::size_t digits = 0;
-  while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') {
-    if (digits < 4) {
-      count = count * 10 + (rest.front() - '0');  // a longer count fails below
-    }
-    rest.remove_prefix(1);
-    ++digits;
-  }
-  if (digits == 0) {
-    raiseLineProblem(Condition::IllegalFunctionCall, line.number, "a repeat without a count",
-                     line.text);
-  }
-  if (digits > 4) {
-    raiseLineProblem(Condition::IllegalFunctionCall, line.number,
-                     "a repeat count of more than four digits", line.text);
-  }
-  Point step;
-  if (!rest.empty() && !readPoint(rest, format, step, line)) {
-    raiseLineProblem(Condition::IllegalFunctionCall, line.number, "text after the repeat count",
-                     line.text);
-  }
-  expectLineEnd(rest, line);
-  if (!last.x.known || !last.y.known) {
-    raiseLineProblem(Condition::IllegalFunctionCall, line.number,
-                     "a repeat of a hole whose coordinates are no numbers", line.text);
-  }
-  for (long long i = 0; i < count; ++i) {
-    for (auto [axis, by] : {std::pair{&last.x, &step.x}, std::pair{&last.y, &step.y}}) {
-      axis->value += by->value;
-      char text[24 + kCoordinateBlockSize];
-      axis->assign(std::string_view(text, wholeNumberText(milsOf(axis->value, format.unit), text)));
-    }
-    writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
-  }
-}
-
-// A hole line read by the file's format: X and Y in either order, either one left out, and a
-// G85 slot to a second point.
-// text is the line from its "X" or "Y": the whole line, or a tool line's text after the "T".
-[[gnu::noinline]] void writeFormattedHole(PdifOutput& out, MarkMode markMode,
-                                          const ToolRecords& records, std::string_view text,
-                                          const NumberedLine& line, const DrillFormat& format,
-                                          Point& last) {
-  std::string_view rest = text;
-  readPoint(rest, format, last, line);  // text begins with an axis letter
-  if (rest.starts_with("G85")) {
-    rest.remove_prefix(3);
-    Point to = last;
-    if (!readPoint(rest, format, to, line)) {
-      raiseLineProblem(Condition::IllegalFunctionCall, line.number, "no X or Y after G85",
-                       line.text);
-    }
-    expectLineEnd(rest, line);
-    writeSlot(out, markMode, records, last, to);
-    last = to;
-    return;
-  }
-  expectLineEnd(rest, line);
-  writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
-}
-
 // The usual formatted hole line, X<number>Y<number> with the Y where yAt says, read without
-// the general parse of its fields; false leaves the line to writeFormattedHole, and last as it
+// the general parse of its fields; false leaves the line to the drill program, and last as it
 // was.
 bool writeUsualHole(PdifOutput& out, const ToolRecords& records, PaddedLine line, std::size_t yAt,
                     const DrillFormat& format, Point& last) {
@@ -388,7 +109,7 @@ bool writeUsualHole(PdifOutput& out, const ToolRecords& records, PaddedLine line
   }
   setAxis(last.x, rawX, xValue, format);
   setAxis(last.y, rawY, yValue, format);
-  writeBlockRecords(out, records.holes, last.x.block(), last.y.block());
+  writeHoleAt(out, records, last);
   return true;
 }
 
@@ -438,17 +159,47 @@ constexpr std::size_t kMostKeptLine = 4096;
   plain.pending = true;
 }
 
-}  // namespace
-
-void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const ToolTable& tools,
-                 float startTool, const DrillFormat& format) {
-  // Holes before the first tool line of this pass belong to the tool that the scan ended on.
+// What both paths share: the records of the current tool, the drill program that takes the
+// lines their quick ways do not, and the file's format.
+struct Pass {
+  DrillReader& reader;
+  PdifOutput& out;
+  MarkMode markMode;
+  const ToolTable& tools;
+  const DrillFormat& format;
   ToolRecords records;
-  selectTool(records, rowOf(tools, startTool), startTool, markMode);
-  // A file that the plain rule reads (ten-thousandths of an inch, no slots) copies its hole
-  // lines' texts as they stand; the format is read only for the lines that rule cannot read.
-  const bool plain = format.readsAsTenThousandths && !format.slots;
-  Point last;
+  DrillProgram program;
+
+  Pass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const ToolTable& tools,
+       const DrillFormat& format)
+      : reader(reader),
+        out(out),
+        markMode(markMode),
+        tools(tools),
+        format(format),
+        program(out, markMode, records, format) {}
+
+  // A tool line: the tool's records and attribute lines, and the tool goes up. Returns the line
+  // after its "T", which the scan did not cut at "C".
+  PaddedLine takeToolLine(PaddedLine whole, std::size_t lineNumber) {
+    // The scan took this line already, so its tool number holds; it is checked all the same.
+    const float toolNumber = toolNumberOf(whole, lineNumber);
+    const ToolRow& tool = tools[static_cast<std::size_t>(toolRowOf(toolNumber, lineNumber, whole))];
+    records.toolLayerLine.assign("[Ly ").append(tool.layerName).append("]");
+    selectToolRecords(records, tool, toolNumber, markMode);
+    writeToolAttributes(out, markMode, records, tool);
+    program.changeTool();
+    return whole.piece(1);
+  }
+};
+
+// A file that the plain rule reads (ten-thousandths of an inch, no slots, no drill program)
+// copies its hole lines' texts as they stand; the program reads only the lines that rule cannot.
+void runPlainPath(Pass& pass) {
+  DrillReader& reader = pass.reader;
+  PdifOutput& out = pass.out;
+  const ToolRecords& records = pass.records;
+  Point& last = pass.program.position();
   PlainHole plainHole;
   std::array<MarkedLine, kHoleLinesAtOnce> holeLines;
   while (!reader.atEnd()) {
@@ -457,68 +208,96 @@ void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const 
       const std::size_t count = reader.readDrillLines('X', 'Y', holeLines);
       // The number of the first line of the run; line i is firstLine + i.
       const std::size_t firstLine = reader.lineNumber() + 1 - count;
-      if (!plain) {
-        for (std::size_t i = 0; i < count; ++i) {
-          if (!writeUsualHole(out, records, holeLines[i].text, holeLines[i].markAt, format, last)) {
-            writeFormattedHole(out, markMode, records, holeLines[i].text,
-                               {holeLines[i].text, firstLine + i}, format, last);
-          }
-        }
-        continue;
-      }
       for (std::size_t i = 0; i < count; ++i) {
-        if (holeLines[i].markAt != std::string_view::npos) {
-          writeHole(out, records, holeLines[i].text, holeLines[i].markAt, holeLines[i].text,
-                    firstLine + i);
+        const MarkedLine& line = holeLines[i];
+        if (line.markAt != std::string_view::npos) {
+          writeHole(out, records, line.text, line.markAt, line.text, firstLine + i);
           continue;
         }
         // An X without a Y keeps the Y of the hole before.
         if (i > 0 && holeLines[i - 1].markAt != std::string_view::npos) {
-          rememberPlainHole(last, holeLines[i - 1].text, holeLines[i - 1].markAt, format);
+          rememberPlainHole(last, holeLines[i - 1].text, holeLines[i - 1].markAt, pass.format);
           plainHole.pending = false;
         }
-        takePlainHole(plainHole, last, format);
-        writeFormattedHole(out, markMode, records, holeLines[i].text,
-                           {holeLines[i].text, firstLine + i}, format, last);
+        takePlainHole(plainHole, last, pass.format);
+        pass.program.takeLine(line.text, firstLine + i);
       }
       if (count > 0 && holeLines[count - 1].markAt != std::string_view::npos) {
         keepPlainHole(plainHole, holeLines[count - 1].text, holeLines[count - 1].markAt, last,
-                      format);
+                      pass.format);
       }
     } else if (first == 'T') {
-      // Unlike the scan, the tool text is not cut at "C". The scan took this line already, so
-      // its tool number holds; it is checked all the same.
       const PaddedLine whole = reader.readDrillLine();
-      const NumberedLine line{whole, reader.lineNumber()};
-      const PaddedLine text = whole.piece(1);
-      const float toolNumber = toolNumberOf(whole, line.number);
-      const ToolRow& tool =
-          tools[static_cast<std::size_t>(toolRowOf(toolNumber, line.number, whole))];
-      records.toolLayerLine.assign("[Ly ").append(tool.layerName).append("]");
-      selectTool(records, tool, toolNumber, markMode);
-      writeToolAttributes(out, markMode, records, tool);
+      const std::size_t lineNumber = reader.lineNumber();
+      const PaddedLine text = pass.takeToolLine(whole, lineNumber);
       if (text.text().starts_with('X')) {
         const std::size_t yAt = text.text().find('Y');
-        if (plain && yAt != std::string_view::npos) {
-          writeHole(out, records, text, yAt, whole, line.number);
-          keepPlainHole(plainHole, text, yAt, last, format);
+        if (yAt != std::string_view::npos) {
+          writeHole(out, records, text, yAt, whole, lineNumber);
+          keepPlainHole(plainHole, text, yAt, last, pass.format);
         } else {
-          takePlainHole(plainHole, last, format);
-          writeFormattedHole(out, markMode, records, text, line, format, last);
+          takePlainHole(plainHole, last, pass.format);
+          pass.program.takeLine(text, lineNumber, whole);
         }
       }
     } else if (first == 'Y' || first == 'R') {
-      const PaddedLine text = reader.readDrillLine();
-      const NumberedLine line{text, reader.lineNumber()};
-      takePlainHole(plainHole, last, format);
-      if (first == 'Y') {
-        writeFormattedHole(out, markMode, records, text, line, format, last);
-      } else {
-        writeRepeats(out, records, line, format, last);
-      }
+      const PaddedLine line = reader.readDrillLine();
+      takePlainHole(plainHole, last, pass.format);
+      pass.program.takeLine(line, reader.lineNumber());
     } else {
       reader.skipDrillLine();
     }
+  }
+}
+
+// Every other file: the usual hole line is read on the spot while the program drills plainly,
+// every other line by the program.
+void runFormattedPath(Pass& pass) {
+  DrillReader& reader = pass.reader;
+  DrillProgram& program = pass.program;
+  PdifOutput& out = pass.out;
+  const ToolRecords& records = pass.records;
+  const DrillFormat& format = pass.format;
+  Point& last = program.position();
+  std::array<MarkedLine, kHoleLinesAtOnce> holeLines;
+  while (!reader.atEnd()) {
+    const char first = reader.lineStart();
+    if (first == 'X') {
+      const std::size_t count = reader.readDrillLines('X', 'Y', holeLines);
+      const std::size_t firstLine = reader.lineNumber() + 1 - count;
+      // Only a line that the program takes can change how the next one may be read.
+      bool asWritten = program.readsHolesAsWritten();
+      for (std::size_t i = 0; i < count; ++i) {
+        const MarkedLine& line = holeLines[i];
+        if (!asWritten || !writeUsualHole(out, records, line.text, line.markAt, format, last)) {
+          program.takeLine(line.text, firstLine + i);
+          asWritten = program.readsHolesAsWritten();
+        }
+      }
+    } else if (first == 'T') {
+      const PaddedLine whole = reader.readDrillLine();
+      const PaddedLine text = pass.takeToolLine(whole, reader.lineNumber());
+      if (text.text().starts_with('X')) {
+        program.takeLine(text, reader.lineNumber(), whole);
+      }
+    } else {
+      const PaddedLine line = reader.readDrillLine();
+      program.takeLine(line, reader.lineNumber());
+    }
+  }
+}
+
+}  // namespace
+
+void runHolePass(DrillReader& reader, PdifOutput& out, MarkMode markMode, const ToolTable& tools,
+                 float startTool, const DrillFormat& format) {
+  Pass pass(reader, out, markMode, tools, format);
+  // Holes before the first tool line of this pass belong to the tool that the scan ended on.
+  selectToolRecords(pass.records, rowOf(tools, startTool), startTool, markMode);
+  if (format.readsAsTenThousandths && !format.slots && !format.program) {
+    runPlainPath(pass);
+  } else {
+    runFormattedPath(pass);
   }
 }
 

@@ -117,6 +117,24 @@ const RecordCase kRecordCases[] = {
      "11111Y022222\r\n"sv,
      {kToolOneLayer, kLineStyle, kSmallestTextSize, "{C 1234 6789 18}", kToolOneLayer,
       "{C 1111 2222 18}", kToolOneLayer}},
+    // Files with a drill program go the program's way as a whole.
+    {"a route in a classic file: its holes keep their texts, the route is a slot",
+     MarkMode::Holes,
+     "T01C0.035\r\nX012345Y067890\r\nG00X010000Y010000\r\nM15\r\nG01X020000\r\nM16\r\n"
+     "X012300Y045600\r\n"sv,
+     {kToolOneLayer, kLineStyle, kSmallestTextSize, "{C 1234 6789 18}", kToolOneLayer,
+      "{C 1000 1000 18}", "{C 2000 1000 18}", "[Wd 35]", "{L 1000 1000 2000 1000}", "[Wd 0]",
+      kToolOneLayer, "{C 1230 4560 18}", kToolOneLayer}},
+    {"decimal holes are read on the spot until G91 makes them increments",
+     MarkMode::Holes,
+     "METRIC\r\nT01C0.889\r\nX25.4Y2.54\r\nG91\r\nX25.4Y2.54\r\nG90\r\nX2.54Y2.54\r\n"sv,
+     {kToolOneLayer, kLineStyle, kSmallestTextSize, "{C 1000 100 18}", kToolOneLayer,
+      "{C 2000 200 18}", kToolOneLayer, "{C 100 100 18}", kToolOneLayer}},
+    {"a pattern copy in a tool's records, with a tool line between",
+     MarkMode::Holes,
+     "T01C0.035\r\nM25\r\nX010000Y010000\r\nM01\r\nT02C0.035\r\nM02X010000\r\n"sv,
+     {kToolOneLayer, kLineStyle, kSmallestTextSize, "{C 1000 1000 18}", kToolOneLayer,
+      "[Ly \"XCL2\"]", kLineStyle, kSmallestTextSize, "{C 2000 1000 18}", "[Ly \"XCL2\"]"}},
 };
 
 // Each dialect's hole lines, after the tool's three attribute lines, in mode H unless named.

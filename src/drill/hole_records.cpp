@@ -86,7 +86,7 @@ std::string_view plainText(std::string_view raw) {
   while (!raw.empty() && raw.front() == '0') {
     raw.remove_prefix(1);
   }
-  return raw.empty() ? std::string_view(kZeroCoordinate.data(), 1) : raw;
+  return raw.empty() || isLoneSign(raw) ? std::string_view(kZeroCoordinate.data(), 1) : raw;
 }
 
 void setAxis(Axis& axis, std::string_view raw, ExactValue value, const DrillFormat& format) {

@@ -45,6 +45,8 @@ struct Axis {
     } else if (size <= kRoom) {
       std::memcpy(shortText.data(), from.data(), size);
     } else {
+      // Room first: grown by the append, the text would be held twice over while it moves.
+      longText.reserve(size + kCoordinateBlockSize);
       longText.assign(from).append(kCoordinateBlockSize, '\0');
     }
   }
@@ -65,7 +67,12 @@ void writeToolAttributes(PdifOutput& out, MarkMode markMode, const ToolRecords& 
 // "0" with room after it, to be copied like a coordinate in the line.
 inline constexpr std::array<char, kCoordinateBlockSize> kZeroCoordinate = {'0'};
 
-// The plain rule's text of a coordinate: less its last character, less its leading zeros.
+// A sign with no digit after it is no number.
+[[gnu::always_inline]] inline bool isLoneSign(std::string_view text) {
+  return text.size() == 1 && (text.front() == '-' || text.front() == '+');
+}
+// The plain rule's text of a coordinate: less its last character, less its leading zeros; "0"
+// for nothing left or a lone sign (-6 is -0.6 mil, whose whole mils are 0).
 std::string_view plainText(std::string_view raw);
 // The axis of a number read as raw: the records keep the plain rule's text wherever it gives
 // the same whole mils, so that files the plain rule reads convert as they always have; otherwise

@@ -6,6 +6,7 @@
 
 #include "drill/coordinate.h"
 #include "drill/line_problem.h"
+#include "drill/program_steps.h"
 #include "pdif/number_text.h"
 #include "pdif/output_line.h"
 #include "platform/files.h"
@@ -18,6 +19,7 @@ ToolTable tools;
 float currentToolNumber = 0;  // carried into the hole pass, never reset between the passes
 FormatClues clues;
 DrillFormat format;
+LinesNotRead notRead;
 
 // What a tool line or comment gave for a row's diameter, kept until the scan knows the unit.
 struct DiameterSource {
@@ -35,6 +37,9 @@ std::array<DiameterSource, kMaxToolNumber + 1> diameterSources;
 
 // Repeat counts beyond this are no drill program; such a line is left to the hole pass.
 constexpr std::size_t kMostRepeatDigits = 4;
+
+// The Not read line fits the console's line without wrapping.
+constexpr std::size_t kMostNotReadColumns = 79;
 
 constexpr std::string_view kSizeTooLarge = "a tool size too large for any tool";
 
@@ -88,6 +93,64 @@ std::string_view scanToolLine(std::string_view line, std::size_t lineNumber, int
 // precision is the extended sum stored; it cannot overflow.
 void countHole(ToolRow& tool) {
   tool.holeCount += 1.0f;
+}
+
+// What a pattern adds to its tool's counts each time it is drawn again.
+struct PatternCounts {
+  std::size_t holes = 0;  // every hole, slot and route, as holeCount counts them
+  std::size_t slots = 0;
+  std::size_t routes = 0;
+};
+
+// The counts of the drill program's marks: each hole, slot and route counts for the tool, and
+// for the pattern while one is recorded.
+struct MarkCounter {
+  ToolRow* tool = nullptr;
+  PatternCounts pattern;
+  bool recording = false;
+
+  void hole(bool slot) {
+    countHole(*tool);
+    tool->slotCount += slot ? 1.0f : 0.0f;
+    if (recording) {
+      ++pattern.holes;
+      pattern.slots += slot ? 1 : 0;
+    }
+  }
+  void route() {
+    countHole(*tool);
+    tool->routeCount += 1.0f;
+    if (recording) {
+      ++pattern.holes;
+      ++pattern.routes;
+    }
+  }
+  // A run of hole lines that the tool's count took already, slots among them.
+  void holesInRun(std::size_t holes, std::size_t slots) {
+    for (std::size_t i = 0; i < slots; ++i) {
+      tool->slotCount += 1.0f;
+    }
+    if (recording) {
+      pattern.holes += holes;
+      pattern.slots += slots;
+    }
+  }
+  // The pattern drawn again for the current tool: each of its marks counts on its own.
+  void repeatPattern() {
+    for (std::size_t i = 0; i < pattern.holes; ++i) {
+      countHole(*tool);
+    }
+    for (std::size_t i = 0; i < pattern.slots; ++i) {
+      tool->slotCount += 1.0f;
+    }
+    for (std::size_t i = 0; i < pattern.routes; ++i) {
+      tool->routeCount += 1.0f;
+    }
+  }
+};
+
+bool holdsSlot(std::string_view line) {
+  return line.find("G85") != std::string_view::npos;
 }
 
 // R<count>: how many more holes the line adds; 0 for a count that cannot be read.
@@ -159,8 +222,77 @@ void settleDiameters() {
   }
 }
 
+// The quick run of hole lines: each line's numbers, and the slots among them (a line passed over
+// repeats the shape of the one before and holds no G).
+struct HoleLines {
+  FormatClues* clues = nullptr;
+  std::size_t slots = 0;
+};
+
 void noteHoleLine(void* context, PaddedLine line) {
-  noteHoleNumbers(*static_cast<FormatClues*>(context), line);
+  HoleLines& lines = *static_cast<HoleLines*>(context);
+  noteHoleNumbers(*lines.clues, line);
+  lines.slots += holdsSlot(line) ? 1 : 0;
+}
+
+void noteNotRead(std::string_view line, std::size_t lineNumber) {
+  if (notRead.count++ == 0) {
+    notRead.firstLineNumber = lineNumber;
+    notRead.firstLine = line;
+  }
+}
+
+// A line of the drill program that is not a tool line or a comment: what it counts, and what its
+// numbers show of the format.
+void scanProgramLine(ProgramSteps& steps, MarkCounter& counter, std::string_view line,
+                     std::size_t lineNumber) {
+  if (!line.starts_with('X') && !line.starts_with('Y') && !line.starts_with('R')) {
+    noteFormatLine(clues, line);
+  }
+  const ProgramStep step = steps.take(line);
+  counter.recording = steps.recording();
+  switch (step.step) {
+    case Step::Hole:
+      counter.hole(holdsSlot(line));
+      noteHoleNumbers(clues, line);
+      return;
+    case Step::Repeat:
+      // Each repeated hole counts on its own, as a hole line's does.
+      for (int holes = repeatCount(line); holes > 0; --holes) {
+        counter.hole(false);
+      }
+      noteHoleNumbers(clues, line);
+      return;
+    case Step::Straight:
+    case Step::Arc:
+      if (step.beginsRoute) {
+        counter.route();
+      }
+      noteHoleNumbers(clues, line);
+      return;
+    case Step::NotReadMove:
+      noteNotRead(line, lineNumber);
+      noteHoleNumbers(clues, line);
+      return;
+    case Step::Move:
+    case Step::Origin:
+      noteHoleNumbers(clues, line);
+      return;
+    case Step::PatternBegin:
+    case Step::PatternForget:
+      counter.pattern = PatternCounts{};
+      return;
+    case Step::PatternRepeat:
+      counter.repeatPattern();
+      noteHoleNumbers(clues, line);
+      return;
+    case Step::NotRead:
+      noteNotRead(line, lineNumber);
+      return;
+    case Step::Nothing:
+    case Step::PatternEnd:
+      return;
+  }
 }
 
 void printSummaryLine(std::string_view tool, std::string_view count, std::string_view diameter,
@@ -178,6 +310,7 @@ void resetToolTable() {
   currentToolNumber = 0;
   clues = FormatClues{};
   format = DrillFormat{};
+  notRead = LinesNotRead{};
   diameterSources.fill(DiameterSource{});
 }
 
@@ -192,42 +325,43 @@ void runToolScan(std::string_view inputFileName) {
 void scanToolLines(DrillReader& reader) {
   // The scan starts at row 0 and leaves currentTool on a row it checked.
   int row = roundToIndex(currentToolNumber);
+  // Counting needs no number read: the steps are told from the lines' letters.
+  ProgramSteps steps(false);
+  MarkCounter counter;
+  counter.tool = &tools[static_cast<std::size_t>(row)];
+  HoleLines holeLines{&clues, 0};
   while (!reader.atEnd()) {
     const char first = reader.lineStart();
-    if (first == 'X') {
+    if (first == 'X' && !steps.toolDown()) {
       // Each hole counts on its own, as the stored count would; a line that repeats the shape of
       // the one before it shows nothing new about the format.
-      const std::size_t count = reader.takeDrillLines('X', noteHoleLine, &clues);
+      holeLines.slots = 0;
+      const std::size_t count = reader.takeDrillLines('X', noteHoleLine, &holeLines);
+      ToolRow& tool = *counter.tool;
       for (std::size_t i = 0; i < count; ++i) {
-        countHole(tools[static_cast<std::size_t>(row)]);
+        countHole(tool);
       }
+      counter.holesInRun(count, holeLines.slots);
       continue;
     }
     const std::string_view line = reader.readDrillLine().text();
     if (first == 'T') {
       const std::string_view text = scanToolLine(line, reader.lineNumber(), row);
+      counter.tool = &tools[static_cast<std::size_t>(row)];
+      steps.changeTool();
       if (text.starts_with('X')) {
-        countHole(tools[static_cast<std::size_t>(row)]);  // the diameter text begins with X
+        counter.hole(holdsSlot(text));  // the diameter text begins with X
         noteHoleNumbers(clues, text);
       }
-    } else if (first == 'Y') {
-      // A hole that keeps the X of the hole before it.
-      countHole(tools[static_cast<std::size_t>(row)]);
-      noteHoleNumbers(clues, line);
-    } else if (first == 'R') {
-      // Each repeated hole counts on its own, as a hole line's does.
-      for (int holes = repeatCount(line); holes > 0; --holes) {
-        countHole(tools[static_cast<std::size_t>(row)]);
-      }
-      noteHoleNumbers(clues, line);
-    } else {
+    } else if (first == ';') {
       noteFormatLine(clues, line);
-      if (first == ';') {
-        noteToolComment(line, reader.lineNumber());
-      }
+      noteToolComment(line, reader.lineNumber());
+    } else {
+      scanProgramLine(steps, counter, line, reader.lineNumber());
     }
   }
   format = formatFromClues(clues);
+  format.program = steps.programSeen() || format.incremental;
   settleDiameters();
 }
 
@@ -256,6 +390,39 @@ void printToolSummary(MarkMode markMode) {
   if (!coordinates.empty()) {
     printItem(coordinates, ItemEnd::LineEnd);
   }
+  const std::string notReadText = notReadLine(notRead);
+  if (!notReadText.empty()) {
+    printItem(notReadText, ItemEnd::LineEnd);
+  }
+}
+
+std::string notReadLine(const LinesNotRead& lines) {
+  if (lines.count == 0) {
+    return {};
+  }
+  char number[24];
+  const std::string first(number,
+                          wholeNumberText(static_cast<long long>(lines.firstLineNumber), number));
+  std::string text;
+  if (lines.count == 1) {
+    text = "Not read: 1 line, line " + first + ": ";
+  } else {
+    const std::string count(number, wholeNumberText(static_cast<long long>(lines.count), number));
+    text = "Not read: " + count + " lines, the first line " + first + ": ";
+  }
+  // Bytes that are no printable character would move the cursor or show as more than one
+  // column; the line is shown as a drill file's text would be.
+  for (const char c : lines.firstLine) {
+    text += c >= ' ' && c <= '~' ? c : '?';
+  }
+  if (text.size() > kMostNotReadColumns) {
+    text.resize(kMostNotReadColumns);
+  }
+  return text;
+}
+
+const LinesNotRead& linesNotRead() {
+  return notRead;
 }
 
 const ToolTable& toolTable() {

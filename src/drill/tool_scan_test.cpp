@@ -147,6 +147,69 @@ TEST(ScanToolLines, FillsTheToolTableByTheToolAndHoleRules) {
   }
 }
 
+// Routes, slots and pattern copies count by the drill program's rules; the lines that say where
+// to drill but draw nothing are counted apart, with the first of them.
+TEST(ScanToolLines, CountsRoutesSlotsAndPatternCopiesAndTheLinesNotRead) {
+  struct CountCase {
+    const char* label;
+    std::string_view drillText;
+    float holes;
+    float slots;
+    float routes;
+    std::size_t notRead = 0;
+    std::size_t firstNotRead = 0;
+    std::string firstLine = {};
+    bool program = true;
+  };
+  const CountCase kCases[] = {
+      {"a route counts once, its bare continuation lines are cuts",
+       "T1C0.035\nG00X1.0Y1.0\nM15\nG01X2.0Y1.0\nX2.0Y2.0\nY3.0\nX3.0Y3.0\nM16\nG05\n"sv, 1, 0, 1},
+      {"each route once; one that cuts nothing counts nothing",
+       "T1C0.035\nM15\nG01X1.0\nM17\nM15\nM16\nM15\nX2.0\n"sv, 2, 0, 2},
+      {"a tool line ends a route: the next bare line is a hole",
+       "T1C0.035\nM15\nX1.0\nT1\nX2.0\nX3.0\n"sv, 3, 0, 1},
+      {"G85 slots are holes and slots", "T1C0.035\nX1Y1G85X2Y2\nX1Y1\nY2G85X3\n"sv, 3, 2, 0, 0, 0,
+       "", false},
+      {"a copy counts the pattern's holes, slots and routes again",
+       "T1C0.035\nM25\nX1Y1\nX2Y2G85X3Y3\nR2X1\nM15\nG01X5\nM16\nM01\nM02X10\nM02Y10\nM08\n"
+       "M02X20\n"sv,
+       15, 3, 3},
+      {"canned text, canned circles and mirrored copies are not read",
+       "T1C0.035\nX1Y1\nM97,A*,$S $N\nG84X1Y1\nM25\nX2Y2\nM01\nM02X5M80\nM98,TEXT\n"sv, 2, 0, 0, 4,
+       3, "M97,A*,$S $N"},
+      {"an arc without its centre or of radius 0 is not read, but a route all the same",
+       "T1C0.035\nM15\nG02X1Y1\nG03X2Y2A0.0\nG03X3Y3A1\nM16\n"sv, 1, 0, 1, 2, 3, "G02X1Y1"},
+      {"unknown commands with coordinates are not read; comments and headers never",
+       "M48\n;X1Y1 drilled last\nINCH,LZ\nT1C0.035\n%\nG90\nG04X100\nM30X1Y1\nX1Y1\n"sv, 1, 0, 0, 1,
+       8, "M30X1Y1", false},
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.label);
+    scanText(testCase.drillText);
+    const ToolRow& tool = toolTable()[1];
+    EXPECT_EQ(tool.holeCount, testCase.holes);
+    EXPECT_EQ(tool.slotCount, testCase.slots);
+    EXPECT_EQ(tool.routeCount, testCase.routes);
+    EXPECT_EQ(linesNotRead().count, testCase.notRead);
+    EXPECT_EQ(linesNotRead().firstLineNumber, testCase.firstNotRead);
+    EXPECT_EQ(linesNotRead().firstLine, testCase.firstLine);
+    EXPECT_EQ(drillFormat().program, testCase.program);
+  }
+}
+
+TEST(NotReadLine, SaysHowManyAndShowsTheFirstInSeventyNineColumns) {
+  EXPECT_EQ(notReadLine({}), "");
+  EXPECT_EQ(notReadLine({1, 57, "M97,A*,$S $N"}), "Not read: 1 line, line 57: M97,A*,$S $N");
+  EXPECT_EQ(notReadLine({3, 57, "M97,A*,$S $N"}),
+            "Not read: 3 lines, the first line 57: M97,A*,$S $N");
+  const std::string longLine = "M97," + std::string(100, 'A');
+  const std::string shown = notReadLine({12, 1234, longLine});
+  EXPECT_EQ(shown.size(), 79u);
+  EXPECT_EQ(shown, "Not read: 12 lines, the first line 1234: " + longLine.substr(0, 79 - 41));
+  // A byte that is no printable character is shown as a question mark.
+  EXPECT_EQ(notReadLine({1, 2, "M97,\x1b[2J\tX"}), "Not read: 1 line, line 2: M97,?[2J?X");
+}
+
 // Inches become whole mils with halves up, evaluated in extended precision on the double value
 // of the text: a half whose double lies below it goes down.
 TEST(ScanToolLines, RoundsDiametersToWholeMils) {
@@ -218,6 +281,20 @@ TEST_F(PrintToolSummary, ListsDefinedToolsInAscendingOrderInPrintZones) {
             " 1             2             35           18\n"
             " 12            2             1250         625\n"
             "\n");
+}
+
+TEST_F(PrintToolSummary, EndsWithTheNotReadLineAfterTheCoordinatesLine) {
+  scanText("METRIC,TZ\nT1C0.8\nX1.0Y1.0\nM97,A*,$S $N\nG33X1Y1\n"sv);
+  printToolSummary(MarkMode::Both);
+  EXPECT_EQ(transcript_,
+            "\n"
+            "Tool          Count         Diam          Radius\n"
+            "----          -----         ----          ------\n"
+            " 1             1             31           16\n"
+            "\n" +
+                coordinatesLine(drillFormat()) +
+                "\n"
+                "Not read: 2 lines, the first line 4: M97,A*,$S $N\n");
 }
 
 TEST_F(PrintToolSummary, WithoutToolsShowsOnlyTheHeading) {

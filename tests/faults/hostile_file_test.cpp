@@ -218,6 +218,18 @@ std::string screenText(const std::vector<std::string>& rows) {
   return text.str();
 }
 
+// The screen with the "Not read:" line reduced to its start: lines that nothing reads grow with
+// the file as its holes do, and the longer count leaves less room for the first of them.
+std::string screenWithoutNotReadCount(const std::vector<std::string>& rows) {
+  std::vector<std::string> masked = rows;
+  for (std::string& row : masked) {
+    if (row.starts_with("Not read: ")) {
+      row = "Not read: ...";
+    }
+  }
+  return screenText(masked);
+}
+
 class GrowingDrillFile : public HostileFile, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(GrowingDrillFile, EndsWithTheCompleteFileInBoundedMemoryAndLinearTime) {
@@ -229,7 +241,7 @@ TEST_P(GrowingDrillFile, EndsWithTheCompleteFileInBoundedMemoryAndLinearTime) {
   const MeasuredRun twice = runOn(withDrillFile("twice", file, 2), file.markMode);
   ASSERT_TRUE(once.end.exitedWithZero()) << once.end.describe();
   ASSERT_FALSE(once.fatalScreen) << screenText(once.rows);
-  EXPECT_EQ(screenText(twice.rows), screenText(once.rows));
+  EXPECT_EQ(screenWithoutNotReadCount(twice.rows), screenWithoutNotReadCount(once.rows));
   const std::optional<Repetition> repetition =
       repetitionOf(withoutTimeStamp(readBytes(place("once") / "BOARD.PDF")),
                    withoutTimeStamp(readBytes(place("twice") / "BOARD.PDF")));
@@ -240,7 +252,7 @@ TEST_P(GrowingDrillFile, EndsWithTheCompleteFileInBoundedMemoryAndLinearTime) {
   const MeasuredRun whole = runOn(withDrillFile("whole", file, count), file.markMode);
   EXPECT_TRUE(whole.end.exitedWithZero()) << whole.end.describe();
   EXPECT_FALSE(whole.fatalScreen);
-  EXPECT_EQ(screenText(whole.rows), screenText(once.rows));
+  EXPECT_EQ(screenWithoutNotReadCount(whole.rows), screenWithoutNotReadCount(once.rows));
   EXPECT_TRUE(isRepetition(place("whole") / "BOARD.PDF", *repetition, count - 1));
   EXPECT_TRUE(isRepetition(place("smaller") / "BOARD.PDF", *repetition, count / kSmallerBy - 1));
 
