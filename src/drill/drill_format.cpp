@@ -176,14 +176,22 @@ void noteNumber(NumberShapes& shapes, int digits, char firstDigit, bool point) {
   }
 }
 
-const char* sourceText(FormatSource source, DrillUnit unit) {
+std::string sourceText(FormatSource source, DrillUnit unit) {
   switch (source) {
     case FormatSource::Header:
       return "file header";
+    case FormatSource::FormatOneCode:
+      return "M70";
     case FormatSource::UnitCode:
       return unit == DrillUnit::Metric ? "M71" : "M72";
     case FormatSource::Comment:
       return "comment";
+    case FormatSource::CommandLine:
+      return "command line";
+    case FormatSource::SideFile:
+      return std::string(kSideFileName);
+    case FormatSource::ToolSizes:
+      return "tool sizes";
     case FormatSource::Numbers:
       return "guessed";
     case FormatSource::Assumed:
@@ -192,19 +200,78 @@ const char* sourceText(FormatSource source, DrillUnit unit) {
   return "unit assumed";
 }
 
-const char* laterSourceText(FormatSource source) {
+// A part that came from elsewhere than the unit, after "digits" or "zeros". Digits and zeros
+// never come from a unit code.
+std::string laterSourceText(FormatSource source) {
   switch (source) {
     case FormatSource::Header:
       return ": header";
     case FormatSource::Comment:
       return ": comment";
+    case FormatSource::CommandLine:
+    case FormatSource::SideFile:
+    case FormatSource::ToolSizes:
+      return ": " + sourceText(source, DrillUnit::Inch);
     case FormatSource::Numbers:
       return ": guessed";
+    case FormatSource::FormatOneCode:
     case FormatSource::UnitCode:
     case FormatSource::Assumed:
       break;
   }
   return ": assumed";
+}
+
+// A side-file value of places: a whole number of digits that a format can mean.
+std::optional<int> placesValue(std::string_view value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  int places = 0;
+  for (const char digit : value) {
+    places = places * 10 + (digit - '0');
+    if (places > kMostDigits) {
+      return std::nullopt;
+    }
+  }
+  return places;
+}
+
+std::optional<bool> yesOrNo(std::string_view value) {
+  if (sameWord(value, "YES")) {
+    return true;
+  }
+  if (sameWord(value, "NO")) {
+    return false;
+  }
+  return std::nullopt;
+}
+
+template <typename Value>
+void keepFirst(std::optional<Value>& part, std::optional<Value> value) {
+  if (!part) {
+    part = value;
+  }
+}
+
+// The zeros that the side file's suppress keys leave: suppressed leading zeros keep the trailing
+// ones, suppressed trailing zeros the leading ones, and with neither suppressed every digit is
+// written, which the right-aligned reading takes. Both suppressed, or one key alone saying NO,
+// says nothing that can be read.
+std::optional<ZeroMode> sideFileZeros(std::optional<bool> leadSuppressed,
+                                      std::optional<bool> trailSuppressed) {
+  const bool lead = leadSuppressed.value_or(false);
+  const bool trail = trailSuppressed.value_or(false);
+  if (lead && !trail) {
+    return ZeroMode::TrailingKept;
+  }
+  if (trail && !lead) {
+    return ZeroMode::LeadingKept;
+  }
+  if (leadSuppressed == false && trailSuppressed == false) {
+    return ZeroMode::TrailingKept;
+  }
+  return std::nullopt;
 }
 
 // The console line stays within 79 columns, so that no terminal wraps it.
@@ -283,9 +350,45 @@ void noteFormatLine(FormatClues& clues, std::string_view line) {
       clues.unitCodeSeen = true;
       clues.unitCodeUnit = line[2] == '1' ? DrillUnit::Metric : DrillUnit::Inch;
     }
+  } else if (line.starts_with("M70") && (line.size() == 3 || !isDigit(line[3]))) {
+    // Inch in format 1, which the file may state after it.
+    clues.inchCodeFirst = clues.inchCodeFirst || !clues.unitCodeSeen;
+  } else if (line.starts_with("FMAT,1") && (line.size() == 6 || !isDigit(line[6]))) {
+    clues.formatOne = true;
+  } else if (line.starts_with("ICI,")) {
+    const std::string_view state = trimmed(line.substr(4));
+    if ((state == "ON" || state == "OFF") && !clues.incrementalStated) {
+      clues.incrementalStated = true;
+      clues.statedIncremental = state == "ON";
+    }
   } else if (line.starts_with(';')) {
     noteFormatComment(clues, line.substr(1));
   }
+}
+
+void noteToolSize(FormatClues& clues, std::string_view diameterText) {
+  if (clues.toolSizeIntegerDigits < 0) {
+    return;
+  }
+  std::size_t end = 0;
+  while (end < diameterText.size() && (isDigit(diameterText[end]) || diameterText[end] == '.')) {
+    ++end;
+  }
+  const std::string_view size = diameterText.substr(0, end);
+  const std::size_t point = size.find('.');
+  const bool padded = point != std::string_view::npos && point >= 2 && size.front() == '0' &&
+                      size.find('.', point + 1) == std::string_view::npos && point <= kMostDigits &&
+                      size.size() - point - 1 <= kMostDigits;
+  const int integerDigits = static_cast<int>(point);
+  const int decimalDigits = static_cast<int>(size.size() - point - 1);
+  if (!padded ||
+      (clues.toolSizeIntegerDigits != 0 && (clues.toolSizeIntegerDigits != integerDigits ||
+                                            clues.toolSizeDecimalDigits != decimalDigits))) {
+    clues.toolSizeIntegerDigits = -1;
+    return;
+  }
+  clues.toolSizeIntegerDigits = integerDigits;
+  clues.toolSizeDecimalDigits = decimalDigits;
 }
 
 void noteHoleNumbers(FormatClues& clues, std::string_view line) {
@@ -325,17 +428,26 @@ void noteHoleNumbers(FormatClues& clues, PaddedLine line) {
   noteHoleNumbers(clues, line.text());
 }
 
-DrillFormat formatFromClues(const FormatClues& clues) {
+DrillFormat formatFromClues(const FormatClues& clues, const std::optional<OutsideFormat>& outside) {
   DrillFormat format;
+  const OutsideFormat given = outside.value_or(OutsideFormat{});
+  // A format on the command line is the user's word for every part the file leaves open.
+  const bool givenStandsForGuesses = outside && given.from == FormatSource::CommandLine;
   if (clues.unitStated) {
     format.unit = clues.statedUnit;
     format.unitFrom = FormatSource::Header;
+  } else if (clues.formatOne && clues.inchCodeFirst) {
+    format.unit = DrillUnit::Inch;
+    format.unitFrom = FormatSource::FormatOneCode;
   } else if (clues.unitCodeSeen) {
     format.unit = clues.unitCodeUnit;
     format.unitFrom = FormatSource::UnitCode;
   } else if (clues.commentUnitSeen) {
     format.unit = clues.commentUnit;
     format.unitFrom = FormatSource::Comment;
+  } else if (given.unit) {
+    format.unit = *given.unit;
+    format.unitFrom = given.from;
   }
   const NumberShapes& numbers = clues.numbers;
   const bool metric = format.unit == DrillUnit::Metric;
@@ -346,6 +458,19 @@ DrillFormat formatFromClues(const FormatClues& clues) {
   } else if (clues.decimalStated) {
     format.decimalDigits = 0;
     format.digitsFrom = FormatSource::Comment;
+  } else if (given.digitsGiven) {
+    format.integerDigits = given.integerDigits;
+    format.decimalDigits = given.decimalDigits;
+    format.digitsFrom = given.from;
+  } else if (givenStandsForGuesses) {
+    format.integerDigits = metric ? 3 : 2;
+    format.decimalDigits = metric ? 3 : 4;
+    format.digitsFrom = given.from;
+  } else if (clues.toolSizeIntegerDigits > 0) {
+    // Writers that pad every tool size write their coordinates with the same digits.
+    format.integerDigits = clues.toolSizeIntegerDigits;
+    format.decimalDigits = clues.toolSizeDecimalDigits;
+    format.digitsFrom = FormatSource::ToolSizes;
   } else if (metric && numbers.length > 6) {
     // Metric writers that put every number at 8 digits mean 4.4.
     format.integerDigits = numbers.length / 2;
@@ -358,11 +483,16 @@ DrillFormat formatFromClues(const FormatClues& clues) {
   if (clues.zerosStated) {
     format.zeros = clues.statedZeros;
     format.zerosFrom = FormatSource::Header;
+  } else if (given.zeros || givenStandsForGuesses) {
+    format.zeros = given.zeros.value_or(ZeroMode::TrailingKept);
+    format.zerosFrom = given.from;
   } else if (numbers.zeroLedLength == -1) {
     // Numbers that begin with 0 at different lengths: their trailing zeros were dropped.
     format.zeros = ZeroMode::LeadingKept;
     format.zerosFrom = FormatSource::Numbers;
   }
+  format.incremental =
+      clues.incrementalStated ? clues.statedIncremental : given.incremental.value_or(false);
   format.decimalPoints = numbers.anyPoint;
   format.decimal = (numbers.anyPoint && !numbers.anyWithoutPoint) ||
                    (clues.decimalStated && format.digitsFrom == FormatSource::Comment);
@@ -376,6 +506,52 @@ DrillFormat formatFromClues(const FormatClues& clues) {
           : numbers.length == 0 || numbers.length == format.integerDigits + 4;
   format.readsAsTenThousandths = !metric && !numbers.anyPoint && tenThousandths;
   return format;
+}
+
+OutsideFormat sideFileFormat(std::string_view text) {
+  std::optional<int> integerPlaces;
+  std::optional<int> decimalPlaces;
+  std::optional<bool> leadSuppressed;
+  std::optional<bool> trailSuppressed;
+  OutsideFormat side;
+  side.from = FormatSource::SideFile;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view line = trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    const std::size_t gap = line.find_first_of(" \t");
+    if (gap == std::string_view::npos) {
+      continue;  // a key without a value, or no key at all
+    }
+    const std::string_view key = line.substr(0, gap);
+    const std::string_view value = trimmed(line.substr(gap));
+    if (sameWord(key, "INTEGER-PLACES")) {
+      keepFirst(integerPlaces, placesValue(value));
+    } else if (sameWord(key, "DECIMAL-PLACES")) {
+      keepFirst(decimalPlaces, placesValue(value));
+    } else if (sameWord(key, "OUTPUT-UNITS")) {
+      const bool inch = sameWord(value, "ENGLISH");
+      if (inch || sameWord(value, "METRIC")) {
+        keepFirst(side.unit, std::optional(inch ? DrillUnit::Inch : DrillUnit::Metric));
+      }
+    } else if (sameWord(key, "SUPPRESS-LEAD-ZEROES")) {
+      keepFirst(leadSuppressed, yesOrNo(value));
+    } else if (sameWord(key, "SUPPRESS-TRAIL-ZEROES")) {
+      keepFirst(trailSuppressed, yesOrNo(value));
+    } else if (sameWord(key, "COORDINATES")) {
+      const bool incremental = sameWord(value, "INCREMENTAL");
+      if (incremental || sameWord(value, "ABSOLUTE")) {
+        keepFirst(side.incremental, std::optional(incremental));
+      }
+    }
+  }
+  if (integerPlaces && decimalPlaces && *integerPlaces + *decimalPlaces > 0) {
+    side.digitsGiven = true;
+    side.integerDigits = *integerPlaces;
+    side.decimalDigits = *decimalPlaces;
+  }
+  side.zeros = sideFileZeros(leadSuppressed, trailSuppressed);
+  return side;
 }
 
 std::string coordinatesLine(const DrillFormat& format) {
@@ -406,13 +582,13 @@ std::string formatLine(const DrillFormat& format) {
   std::string more;
   if (!format.decimal) {
     if (format.digitsFrom != format.unitFrom) {
-      more += std::string("; digits") + laterSourceText(format.digitsFrom);
+      more += "; digits" + laterSourceText(format.digitsFrom);
     }
     // Right-aligned reading is what a file that says nothing gets; only other sources are named.
     const bool usualZeros =
         format.zeros == ZeroMode::TrailingKept && format.zerosFrom == FormatSource::Assumed;
     if (format.zerosFrom != format.unitFrom && !usualZeros) {
-      more += std::string("; zeros") + laterSourceText(format.zerosFrom);
+      more += "; zeros" + laterSourceText(format.zerosFrom);
     }
   }
   if (line.size() + where.size() + more.size() + 3 <= kLongestCoordinatesLine) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ constexpr auto kComment = FormatSource::Comment;
 constexpr auto kCode = FormatSource::UnitCode;
 constexpr auto kNumbers = FormatSource::Numbers;
 constexpr auto kAssumed = FormatSource::Assumed;
+constexpr auto kM70 = FormatSource::FormatOneCode;
+constexpr auto kToolSizes = FormatSource::ToolSizes;
+constexpr auto kSideFile = FormatSource::SideFile;
+constexpr auto kCommandLine = FormatSource::CommandLine;
 
 struct FormatCase {
   const char* label;
@@ -92,28 +97,76 @@ const FormatCase kFormatCases[] = {
      kTz, kAssumed, "Coordinates: metric 3.3, trailing zeros kept (file header; digits: assumed)"},
     {"a word that begins like a keyword is none", "INCHES\nMETRICAL\nM710\nX012345Y067890\n", kInch,
      kAssumed, 2, 4, kAssumed, kTz, kAssumed, ""},
+    {"M70 is inch in a format-1 file", "M48\nFMAT,1\nM70\nT01C0.035\n%\nX015Y0125\nX0105Y02\n",
+     kInch, kM70, 2, 4, kAssumed, kLz, kNumbers, "Coordinates: inch 2.4, leading zeros kept (M70)"},
+    {"M70 before FMAT,1 is inch too", "M48\nM70\nFMAT,1\n%\nX015Y0125\nX0105Y02\n", kInch, kM70, 2,
+     4, kAssumed, kLz, kNumbers, "Coordinates: inch 2.4, leading zeros kept (M70)"},
+    {"M70 says nothing without FMAT,1", "M48\nFMAT,2\nM70\n%\nX015Y0125\nX0105Y02\n", kInch,
+     kAssumed, 2, 4, kAssumed, kLz, kNumbers,
+     "Coordinates: inch 2.4, leading zeros kept (unit assumed; zeros: guessed)"},
+    {"the first unit code counts in format 1", "M48\nFMAT,1\nM71\nM70\n%\nX25400Y01270\n", kMm,
+     kCode, 3, 3, kAssumed, kTz, kAssumed,
+     "Coordinates: metric 3.3, trailing zeros kept (M71; digits: assumed)"},
+    {"the header's unit holds over M70", "M48\nFMAT,1\nM70\nMETRIC\n%\nX25400Y01270\n", kMm,
+     kHeader, 3, 3, kAssumed, kTz, kAssumed,
+     "Coordinates: metric 3.3, trailing zeros kept (file header; digits: assumed)"},
+    {"one padded shape of tool sizes gives the digits",
+     "M48\nMETRIC\nT01C000.40000\nT02C001.20000\n%\nT01\nX825800Y1109228\n", kMm, kHeader, 3, 5,
+     kToolSizes, kTz, kAssumed,
+     "Coordinates: metric 3.5, trailing zeros kept (file header; digits: tool sizes)"},
+    {"tool sizes after F and S, and selections without a size",
+     "T1F200S65C00.03500\nT2C00.12500F100\nT1\nX0012345Y0067890\n", kInch, kAssumed, 2, 5,
+     kToolSizes, kTz, kAssumed,
+     "Coordinates: inch 2.5, trailing zeros kept (unit assumed; digits: tool sizes)"},
+    {"a padded inch 2.4 shape reads as before", "T1C00.0350\nT2C00.1250\nX012345Y067890\n", kInch,
+     kAssumed, 2, 4, kToolSizes, kTz, kAssumed, ""},
+    {"tool sizes win over the metric guess", "M48\nM71\nT1C000.40000\n%\nX00254000Y-00127000\n",
+     kMm, kCode, 3, 5, kToolSizes, kTz, kAssumed,
+     "Coordinates: metric 3.5, trailing zeros kept (M71; digits: tool sizes)"},
+    {"a stated digit pattern wins over the tool sizes",
+     "M48\nMETRIC,TZ,000.000\nT1C000.40000\n%\nX25400Y1270\n", kMm, kHeader, 3, 3, kHeader, kTz,
+     kHeader, "Coordinates: metric 3.3, trailing zeros kept (file header)"},
+    {"mixed tool shapes give nothing", "METRIC\nT1C000.400\nT2C00.8000\nX025400Y001270\n", kMm,
+     kHeader, 3, 3, kAssumed, kTz, kAssumed,
+     "Coordinates: metric 3.3, trailing zeros kept (file header; digits: assumed)"},
+    {"one integer digit is too short to tell", "METRIC\nT1C0.40000\nT2C0.80000\nX025400Y001270\n",
+     kMm, kHeader, 3, 3, kAssumed, kTz, kAssumed,
+     "Coordinates: metric 3.3, trailing zeros kept (file header; digits: assumed)"},
+    {"a size without a point tells nothing", "METRIC\nT1C040\nT2C080\nX025400Y001270\n", kMm,
+     kHeader, 3, 3, kAssumed, kTz, kAssumed,
+     "Coordinates: metric 3.3, trailing zeros kept (file header; digits: assumed)"},
+    {"a size that is not zero-padded tells nothing",
+     "METRIC\nT1C10.500\nT2C12.500\nX025400Y001270\n", kMm, kHeader, 3, 3, kAssumed, kTz, kAssumed,
+     "Coordinates: metric 3.3, trailing zeros kept (file header; digits: assumed)"},
+    {"one unpadded tool among padded ones spoils the shape",
+     "METRIC\nT1C000.400\nT2C000.800\nT3C1.200\nX00254000Y00127000\n", kMm, kHeader, 4, 4, kNumbers,
+     kTz, kAssumed, "Coordinates: metric 4.4, trailing zeros kept (file header; digits: guessed)"},
 };
+
+void expectFormat(const FormatCase& testCase, const std::optional<OutsideFormat>& outside) {
+  SCOPED_TRACE(testCase.label);
+  resetToolTable();
+  DrillReader reader = drillReaderForText(testCase.drillText);
+  scanToolLines(reader, outside);
+  const DrillFormat& format = drillFormat();
+  EXPECT_EQ(format.unit, testCase.unit);
+  EXPECT_EQ(format.unitFrom, testCase.unitFrom);
+  EXPECT_EQ(format.integerDigits, testCase.integerDigits);
+  EXPECT_EQ(format.decimalDigits, testCase.decimalDigits);
+  EXPECT_EQ(format.digitsFrom, testCase.digitsFrom);
+  EXPECT_EQ(format.zeros, testCase.zeros);
+  EXPECT_EQ(format.zerosFrom, testCase.zerosFrom);
+  EXPECT_EQ(format.readsAsTenThousandths, testCase.consoleLine.empty());
+  EXPECT_EQ(coordinatesLine(format), testCase.consoleLine);
+  EXPECT_LE(coordinatesLine(format).size(), 79u);
+  if (!testCase.consoleLine.empty()) {
+    EXPECT_EQ(formatLine(format), testCase.consoleLine);
+  }
+}
 
 TEST(DrillFormat, TheScanFindsTheFormatByStatementsThenNumbersThenDefaults) {
   for (const auto& testCase : kFormatCases) {
-    SCOPED_TRACE(testCase.label);
-    resetToolTable();
-    DrillReader reader = drillReaderForText(testCase.drillText);
-    scanToolLines(reader);
-    const DrillFormat& format = drillFormat();
-    EXPECT_EQ(format.unit, testCase.unit);
-    EXPECT_EQ(format.unitFrom, testCase.unitFrom);
-    EXPECT_EQ(format.integerDigits, testCase.integerDigits);
-    EXPECT_EQ(format.decimalDigits, testCase.decimalDigits);
-    EXPECT_EQ(format.digitsFrom, testCase.digitsFrom);
-    EXPECT_EQ(format.zeros, testCase.zeros);
-    EXPECT_EQ(format.zerosFrom, testCase.zerosFrom);
-    EXPECT_EQ(format.readsAsTenThousandths, testCase.consoleLine.empty());
-    EXPECT_EQ(coordinatesLine(format), testCase.consoleLine);
-    EXPECT_LE(coordinatesLine(format).size(), 79u);
-    if (!testCase.consoleLine.empty()) {
-      EXPECT_EQ(formatLine(format), testCase.consoleLine);
-    }
+    expectFormat(testCase, std::nullopt);
   }
 }
 
@@ -137,6 +190,205 @@ TEST(DrillFormat, TheFormatLineNamesTheClassicFormatToo) {
     scanToolLines(reader);
     ASSERT_TRUE(drillFormat().readsAsTenThousandths);
     EXPECT_EQ(formatLine(drillFormat()), testCase.line);
+  }
+}
+
+OutsideFormat sideFile(auto change) {
+  OutsideFormat side;
+  side.from = kSideFile;
+  change(side);
+  return side;
+}
+
+OutsideFormat commandLine(auto change) {
+  OutsideFormat given;
+  given.from = kCommandLine;
+  change(given);
+  return given;
+}
+
+struct OutsideCase {
+  FormatCase expected;
+  OutsideFormat outside;
+};
+
+const OutsideCase kOutsideCases[] = {
+    {{"the side file gives what the file leaves open", "T1C0.035\nX0123456Y02\n", kMm, kSideFile, 2,
+      5, kSideFile, kLz, kSideFile, "Coordinates: metric 2.5, leading zeros kept (nc_param.txt)"},
+     sideFile([](OutsideFormat& f) {
+       f.unit = kMm;
+       f.zeros = kLz;
+       f.digitsGiven = true;
+       f.integerDigits = 2;
+       f.decimalDigits = 5;
+     })},
+    {{"the file's header wins over the side file part by part", "INCH,TZ\nX0123456Y02\n", kInch,
+      kHeader, 2, 5, kSideFile, kTz, kHeader,
+      "Coordinates: inch 2.5, trailing zeros kept (file header; digits: nc_param.txt)"},
+     sideFile([](OutsideFormat& f) {
+       f.unit = kMm;
+       f.zeros = kLz;
+       f.digitsGiven = true;
+       f.integerDigits = 2;
+       f.decimalDigits = 5;
+     })},
+    {{"a side file's digits win over the tool sizes and its zeros over the guess",
+      "T1C000.40000\nX015Y0125\nX0105Y02\n", kInch, kSideFile, 2, 5, kSideFile, kTz, kSideFile,
+      "Coordinates: inch 2.5, trailing zeros kept (nc_param.txt)"},
+     sideFile([](OutsideFormat& f) {
+       f.unit = kInch;
+       f.zeros = kTz;
+       f.digitsGiven = true;
+       f.integerDigits = 2;
+       f.decimalDigits = 5;
+     })},
+    {{"a side file's unit alone leaves the digits to the tool sizes",
+      "T1C000.40000\nX825800Y1109228\n", kMm, kSideFile, 3, 5, kToolSizes, kTz, kAssumed,
+      "Coordinates: metric 3.5, trailing zeros kept (nc_param.txt; digits: tool sizes)"},
+     sideFile([](OutsideFormat& f) { f.unit = kMm; })},
+    {{"the command line stands for the tool sizes and the guesses",
+      "T1C000.40000\nX00254000Y00127000\nX0105Y02\n", kMm, kCommandLine, 3, 3, kCommandLine, kTz,
+      kCommandLine, "Coordinates: metric 3.3, trailing zeros kept (command line)"},
+     commandLine([](OutsideFormat& f) { f.unit = kMm; })},
+    {{"the command line gives every part it names", "X0123456Y02\n", kInch, kCommandLine, 2, 5,
+      kCommandLine, kLz, kCommandLine, "Coordinates: inch 2.5, leading zeros kept (command line)"},
+     commandLine([](OutsideFormat& f) {
+       f.unit = kInch;
+       f.zeros = kLz;
+       f.digitsGiven = true;
+       f.integerDigits = 2;
+       f.decimalDigits = 5;
+     })},
+    {{"the file's statement wins over the command line", "M48\nMETRIC,000.000\n%\nX25400Y1270\n",
+      kMm, kHeader, 3, 3, kHeader, kLz, kCommandLine,
+      "Coordinates: metric 3.3, leading zeros kept (file header; zeros: command line)"},
+     commandLine([](OutsideFormat& f) {
+       f.unit = kInch;
+       f.zeros = kLz;
+       f.digitsGiven = true;
+       f.integerDigits = 2;
+       f.decimalDigits = 5;
+     })},
+    {{"digits the command line leaves out are those of the unit the file is read in",
+      "M48\nMETRIC,LZ\n%\nX25400Y1270\n", kMm, kHeader, 3, 3, kCommandLine, kLz, kHeader,
+      "Coordinates: metric 3.3, leading zeros kept (file header; digits: command line)"},
+     commandLine([](OutsideFormat& f) { f.unit = kInch; })},
+    {{"too many sources for one line name the unit's alone", "METRIC\nX25400Y1270\n", kMm, kHeader,
+      2, 5, kCommandLine, kLz, kCommandLine,
+      "Coordinates: metric 2.5, leading zeros kept (file header)"},
+     commandLine([](OutsideFormat& f) {
+       f.unit = kInch;
+       f.zeros = kLz;
+       f.digitsGiven = true;
+       f.integerDigits = 2;
+       f.decimalDigits = 5;
+     })},
+    {{"the classic format from the command line shows no line", "X12345Y2\nX012345Y067890\n", kInch,
+      kCommandLine, 2, 4, kCommandLine, kTz, kCommandLine, ""},
+     commandLine([](OutsideFormat& f) { f.unit = kInch; })},
+};
+
+TEST(DrillFormat, WhatTheFileLeavesOpenComesFromOutsideBeforeTheToolSizesAndTheGuesses) {
+  for (const OutsideCase& testCase : kOutsideCases) {
+    expectFormat(testCase.expected, testCase.outside);
+  }
+}
+
+TEST(DrillFormat, IncrementalIsStatedInTheFileElseGivenBesideIt) {
+  struct Case {
+    const char* label;
+    std::string_view drillText;
+    std::optional<bool> sideFileSays;
+    bool incremental;
+  };
+  const Case cases[] = {
+      {"ICI,ON", "M48\nICI,ON\n%\nX1Y1\n", std::nullopt, true},
+      {"ICI,OFF", "M48\nICI,OFF\n%\nX1Y1\n", std::nullopt, false},
+      {"nothing", "M48\n%\nX1Y1\n", std::nullopt, false},
+      {"the first statement counts", "M48\nICI,ON\nICI,OFF\n%\nX1Y1\n", std::nullopt, true},
+      {"a word that only begins like it", "M48\nICI,ONE\n%\nX1Y1\n", std::nullopt, false},
+      {"the side file, where the file says nothing", "M48\n%\nX1Y1\n", true, true},
+      {"the file's ICI,OFF over the side file", "M48\nICI,OFF\n%\nX1Y1\n", true, false},
+      {"the file's ICI,ON over the side file", "M48\nICI,ON\n%\nX1Y1\n", false, true},
+  };
+  for (const Case& c : cases) {
+    resetToolTable();
+    DrillReader reader = drillReaderForText(c.drillText);
+    std::optional<OutsideFormat> outside;
+    if (c.sideFileSays) {
+      outside = sideFile([&c](OutsideFormat& f) { f.incremental = c.sideFileSays; });
+    }
+    scanToolLines(reader, outside);
+    EXPECT_EQ(drillFormat().incremental, c.incremental) << c.label;
+  }
+}
+
+struct SideFileCase {
+  const char* label;
+  std::string_view text;
+  std::optional<DrillUnit> unit;
+  std::optional<ZeroMode> zeros;
+  int integerDigits;  // 0 and 0: no digits
+  int decimalDigits;
+  std::optional<bool> incremental;
+};
+
+const SideFileCase kSideFileCases[] = {
+    {"every key, with the other keys a writer puts there",
+     "FILE_TYPE=NCDRILL_PARAMETERS;\r\nOFFSET-X  0.00000\r\nINTEGER-PLACES  2\r\n"
+     "DECIMAL-PLACES  5\r\nCOORDINATES  ABSOLUTE\r\nOUTPUT-UNITS  ENGLISH\r\n"
+     "TOOL-ORDER  INCREASING\r\nSUPPRESS-LEAD-ZEROES  YES\r\nSUPPRESS-TRAIL-ZEROES  NO\r\n",
+     kInch, kTz, 2, 5, false},
+    {"metric, incremental, tabs and LF", "OUTPUT-UNITS\tMETRIC\nCOORDINATES\t\tINCREMENTAL\n", kMm,
+     std::nullopt, 0, 0, true},
+    {"lower-case keys and values, blanks around them",
+     "  integer-places 3 \n decimal-places\t3\noutput-units metric\r", kMm, std::nullopt, 3, 3,
+     std::nullopt},
+    {"suppressed trailing zeros keep the leading ones",
+     "SUPPRESS-LEAD-ZEROES NO\nSUPPRESS-TRAIL-ZEROES YES\n", std::nullopt, kLz, 0, 0, std::nullopt},
+    {"suppressed trailing zeros alone", "SUPPRESS-TRAIL-ZEROES yes\n", std::nullopt, kLz, 0, 0,
+     std::nullopt},
+    {"suppressed leading zeros alone", "SUPPRESS-LEAD-ZEROES Yes\n", std::nullopt, kTz, 0, 0,
+     std::nullopt},
+    {"neither suppressed: every digit, right-aligned",
+     "SUPPRESS-LEAD-ZEROES NO\nSUPPRESS-TRAIL-ZEROES NO\n", std::nullopt, kTz, 0, 0, std::nullopt},
+    {"both suppressed tell nothing", "SUPPRESS-LEAD-ZEROES YES\nSUPPRESS-TRAIL-ZEROES YES\n",
+     std::nullopt, std::nullopt, 0, 0, std::nullopt},
+    {"one key saying NO tells nothing", "SUPPRESS-LEAD-ZEROES NO\n", std::nullopt, std::nullopt, 0,
+     0, std::nullopt},
+    {"keys without values", "INTEGER-PLACES\nDECIMAL-PLACES 4\nOUTPUT-UNITS\nCOORDINATES \n",
+     std::nullopt, std::nullopt, 0, 0, std::nullopt},
+    {"places given on one side only", "DECIMAL-PLACES 4\n", std::nullopt, std::nullopt, 0, 0,
+     std::nullopt},
+    {"values that cannot be read",
+     "INTEGER-PLACES two\nDECIMAL-PLACES 12\nOUTPUT-UNITS FURLONGS\nCOORDINATES RELATIVE\n"
+     "SUPPRESS-LEAD-ZEROES MAYBE\nOUTPUT-UNITS ENGLISH INCH\nINTEGER-PLACES=2\n",
+     std::nullopt, std::nullopt, 0, 0, std::nullopt},
+    {"no places at all", "INTEGER-PLACES 0\nDECIMAL-PLACES 0\n", std::nullopt, std::nullopt, 0, 0,
+     std::nullopt},
+    {"the first value that reads counts",
+     "INTEGER-PLACES x\nINTEGER-PLACES 3\nINTEGER-PLACES 2\nDECIMAL-PLACES 04\n"
+     "OUTPUT-UNITS METRIC\nOUTPUT-UNITS ENGLISH\n",
+     kMm, std::nullopt, 3, 4, std::nullopt},
+    {"junk lines and bytes are passed over",
+     "\xef\xbb\xbf\n=====\n\x01\x02 \xff\nPARAMETER VALUE\n\0\nOUTPUT-UNITS ENGLISH\n"sv, kInch,
+     std::nullopt, 0, 0, std::nullopt},
+    {"an empty file", "", std::nullopt, std::nullopt, 0, 0, std::nullopt},
+};
+
+TEST(DrillFormat, TheSideFileGivesEachPartItsLinesCanRead) {
+  for (const SideFileCase& c : kSideFileCases) {
+    SCOPED_TRACE(c.label);
+    const OutsideFormat side = sideFileFormat(c.text);
+    EXPECT_EQ(side.from, kSideFile);
+    EXPECT_EQ(side.unit, c.unit);
+    EXPECT_EQ(side.zeros, c.zeros);
+    EXPECT_EQ(side.digitsGiven, c.integerDigits + c.decimalDigits > 0);
+    if (side.digitsGiven) {
+      EXPECT_EQ(side.integerDigits, c.integerDigits);
+      EXPECT_EQ(side.decimalDigits, c.decimalDigits);
+    }
+    EXPECT_EQ(side.incremental, c.incremental);
   }
 }
 

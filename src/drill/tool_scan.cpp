@@ -81,6 +81,7 @@ std::string_view scanToolLine(std::string_view line, std::size_t lineNumber, int
     source.fromToolLine = true;
     source.toolLineNumber = lineNumber;
     source.toolLineQuoted = line.substr(0, kQuotedLineLength);
+    noteToolSize(clues, diameterText);
   }
   // A bare selection (T01 in the body of the file) keeps the diameter that the header gave;
   // a tool never defined keeps 0 and gets the radius of 0.
@@ -222,6 +223,21 @@ void settleDiameters() {
   }
 }
 
+// The side file's longest text; a parameter file is a few hundred bytes, and anything far beyond
+// that is not one.
+constexpr std::size_t kLongestSideFile = 64 * 1024;
+
+// The format that a side file beside the drill file gives; nothing when there is none or it
+// cannot be read, which is no failure of the run.
+std::optional<OutsideFormat> formatBesideFile(std::string_view inputFileName) {
+  const std::optional<std::string> text = platform::readFileIfReadable(
+      platform::nameBeside(inputFileName, kSideFileName), kLongestSideFile);
+  if (!text) {
+    return std::nullopt;
+  }
+  return sideFileFormat(*text);
+}
+
 // The quick run of hole lines: each line's numbers, and the slots among them (a line passed over
 // repeats the shape of the one before and holds no G).
 struct HoleLines {
@@ -314,15 +330,19 @@ void resetToolTable() {
   diameterSources.fill(DiameterSource{});
 }
 
-void runToolScan(std::string_view inputFileName) {
+void runToolScan(std::string_view inputFileName, const std::optional<OutsideFormat>& givenFormat) {
   printItem(">>Reading .DRL file to find tool sizes<<", ItemEnd::LineEnd);
+  std::optional<OutsideFormat> outside = givenFormat;
+  if (!outside) {
+    outside = formatBesideFile(inputFileName);
+  }
   const platform::FileHandle file = platform::openForReading(inputFileName);
   DrillReader reader = drillReaderForFile(file);
-  scanToolLines(reader);
+  scanToolLines(reader, outside);
   platform::closeFile(file);
 }
 
-void scanToolLines(DrillReader& reader) {
+void scanToolLines(DrillReader& reader, const std::optional<OutsideFormat>& outside) {
   // The scan starts at row 0 and leaves currentTool on a row it checked.
   int row = roundToIndex(currentToolNumber);
   // Counting needs no number read: the steps are told from the lines' letters.
@@ -360,7 +380,7 @@ void scanToolLines(DrillReader& reader) {
       scanProgramLine(steps, counter, line, reader.lineNumber());
     }
   }
-  format = formatFromClues(clues);
+  format = formatFromClues(clues, outside);
   format.program = steps.programSeen() || format.incremental;
   settleDiameters();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,18 +14,22 @@ namespace drillpdif {
 
 // Every row back to its initial values and currentTool to 0 (start-up).
 void resetToolTable();
-// Shows the reading line, then opens, scans and closes the drill file. Raises what opening or
-// reading the file raises, and what scanToolLines raises (the file is then left open).
-void runToolScan(std::string_view inputFileName);
+// Shows the reading line, then opens, scans and closes the drill file. Without a given format,
+// the side file beside the drill file (kSideFileName in any case) gives what the drill file does
+// not state; one that cannot be read is passed over. Raises what opening or reading the drill
+// file raises, and what scanToolLines raises (the file is then left open).
+void runToolScan(std::string_view inputFileName,
+                 const std::optional<OutsideFormat>& givenFormat = std::nullopt);
 // Scans an open drill file to its end: a tool line with "C" defines the tool, one without only
 // selects it; every hole line ("X" or "Y" with the tool up) counts a hole for the current tool,
 // and R<count> as many; a G85 slot and a route that cuts (one M15 to its lift) count once, also
 // as a slot or route; a pattern's copy counts its marks again. Counts the lines not read.
-// Gathers the number format, notes whether the file needs the drill program, and then gives metric
-// tools their mm diameters and tools named only in comments theirs. Raises SubscriptOutOfRange for
-// a tool outside 0 to 500, Overflow for a tool number beyond 16 bits or a number beyond single
-// precision, each with the line's number and what is wrong in words; the rows set before stay.
-void scanToolLines(DrillReader& reader);
+// Gathers the number format, takes what the file leaves open from outside, notes whether the file
+// needs the drill program, and then gives metric tools their mm diameters and tools named only in
+// comments theirs. Raises SubscriptOutOfRange for a tool outside 0 to 500, Overflow for a tool
+// number beyond 16 bits or a number beyond single precision, each with the line's number and what
+// is wrong in words; the rows set before stay.
+void scanToolLines(DrillReader& reader, const std::optional<OutsideFormat>& outside = std::nullopt);
 // The summary on the console, then the "Coordinates:" line when the format is not plain
 // ten-thousandths of an inch; sets the layer list entries when markMode draws holes.
 void printToolSummary(MarkMode markMode);

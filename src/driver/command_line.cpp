@@ -21,11 +21,11 @@ constexpr std::string_view kUsageText =
     "  -m, --mark=H|T|B   hole circles (H), tool labels (T) or both (B, default)\n"
     "      --origin=X,Y   top left corner of the drill table in mils (default 0,0)\n"
     "      --scale=S      size of the drill table, .01 to 4.0 (default 1.0)\n"
-    "      --dcb          hand each PDIF file to PDIFIN, then delete it\n"
-    "                       (default: keep the PDIF file and run nothing)\n"
+    "      --dcb          hand each PDIF file to PDIFIN and delete it (else keep it)\n"
     "      --svg=FILE     also write an SVG picture of what the PDIF file draws\n"
     "                       (one drill file only)\n"
     "      --info[=json]  describe each file, write none; not with -o, --svg, --dcb\n"
+    "      --format=UNIT[,ZEROS][,I.D]  for files stating no format: metric,lz,3.5\n"
     "  -q, --quiet        write nothing but error lines (on standard error)\n"
     "  -h, --help         show this text and exit\n"
     "  -V, --version      show the program's name and version and exit\n"
@@ -37,7 +37,7 @@ constexpr std::string_view kUsageText =
     "Exit status: 0 when every file was converted, 1 when any failed, 2 for a\n"
     "usage error.\n";
 
-enum class Option { Output, Mark, Origin, Scale, Dcb, Svg, Info, Quiet, Help, Version };
+enum class Option { Output, Mark, Origin, Scale, Dcb, Svg, Info, Format, Quiet, Help, Version };
 
 struct OptionSpec {
   std::string_view longName;
@@ -49,11 +49,12 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"output", 'o', true, Option::Output}, {"mark", 'm', true, Option::Mark},
-    {"origin", 0, true, Option::Origin},   {"scale", 0, true, Option::Scale},
-    {"dcb", 0, false, Option::Dcb},        {"svg", 0, true, Option::Svg},
-    {"info", 0, true, Option::Info, true}, {"quiet", 'q', false, Option::Quiet},
-    {"help", 'h', false, Option::Help},    {"version", 'V', false, Option::Version},
+    {"output", 'o', true, Option::Output},    {"mark", 'm', true, Option::Mark},
+    {"origin", 0, true, Option::Origin},      {"scale", 0, true, Option::Scale},
+    {"dcb", 0, false, Option::Dcb},           {"svg", 0, true, Option::Svg},
+    {"info", 0, true, Option::Info, true},    {"format", 0, true, Option::Format},
+    {"quiet", 'q', false, Option::Quiet},     {"help", 'h', false, Option::Help},
+    {"version", 'V', false, Option::Version},
 };
 
 std::string quoted(std::string_view text) {
@@ -133,6 +134,56 @@ std::optional<std::string> applyOrigin(std::string_view value, std::string_view 
   return std::nullopt;
 }
 
+bool sameLetters(std::string_view text, std::string_view lowerWord) {
+  if (text.size() != lowerWord.size()) {
+    return false;
+  }
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const char letter = text[index] >= 'A' && text[index] <= 'Z'
+                            ? static_cast<char>(text[index] - 'A' + 'a')
+                            : text[index];
+    if (letter != lowerWord[index]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// UNIT[,ZEROS][,I.D] in that order: inch or metric; lz or tz, the zeros kept as in a drill
+// file's header; one digit on each side of the point, not both 0. Letters in either case.
+std::optional<OutsideFormat> readGivenFormat(std::string_view value) {
+  OutsideFormat given;
+  given.from = FormatSource::CommandLine;
+  std::size_t field = 0;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    const std::string_view text = value.substr(0, comma);
+    if (field == 0 && (sameLetters(text, "inch") || sameLetters(text, "metric"))) {
+      given.unit = sameLetters(text, "inch") ? DrillUnit::Inch : DrillUnit::Metric;
+      field = 1;
+    } else if (field == 1 && (sameLetters(text, "lz") || sameLetters(text, "tz"))) {
+      given.zeros = sameLetters(text, "lz") ? ZeroMode::LeadingKept : ZeroMode::TrailingKept;
+      field = 2;
+    } else if (field >= 1 && field <= 2 && text.size() == 3 && isDigit(text[0]) && text[1] == '.' &&
+               isDigit(text[2]) && text != "0.0") {
+      given.digitsGiven = true;
+      given.integerDigits = text[0] - '0';
+      given.decimalDigits = text[2] - '0';
+      field = 3;
+    } else {
+      return std::nullopt;
+    }
+    if (comma == std::string_view::npos) {
+      return given;
+    }
+    value.remove_prefix(comma + 1);
+  }
+}
+
 // Stores one option's value; the error names the option as it was typed.
 std::optional<std::string> applyOption(const OptionSpec& spec, std::string_view value,
                                        std::string_view shown, CommandLine& line) {
@@ -167,6 +218,12 @@ std::optional<std::string> applyOption(const OptionSpec& spec, std::string_view 
             return acceptScaleAnswer(answer, line.options);
           })) {
         return invalidValue(value, shown, "give a number from .01 to 4.0");
+      }
+      break;
+    case Option::Format:
+      line.options.givenFormat = readGivenFormat(value);
+      if (!line.options.givenFormat) {
+        return invalidValue(value, shown, "give inch or metric, then lz or tz, then digits as 2.4");
       }
       break;
     case Option::Dcb:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,68 @@ TEST(CommandLineRefusal, NamesTheOptionAndWhatIsWrong) {
   }
 }
 
+TEST(CommandLineFormat, TakesUnitThenZerosThenDigitsAndLeavesOutWhatIsNotGiven) {
+  struct Case {
+    Arguments arguments;
+    DrillUnit unit;
+    std::optional<ZeroMode> zeros;
+    int integerDigits;  // 0 and 0: not given
+    int decimalDigits;
+  };
+  const Case cases[] = {
+      {{"--format=inch", "a.drl"}, DrillUnit::Inch, std::nullopt, 0, 0},
+      {{"--format", "metric", "a.drl"}, DrillUnit::Metric, std::nullopt, 0, 0},
+      {{"--format=metric,lz", "a.drl"}, DrillUnit::Metric, ZeroMode::LeadingKept, 0, 0},
+      {{"--format=inch,tz,2.5", "a.drl"}, DrillUnit::Inch, ZeroMode::TrailingKept, 2, 5},
+      {{"--format=metric,3.5", "a.drl"}, DrillUnit::Metric, std::nullopt, 3, 5},
+      {{"--format=METRIC,LZ,4.4", "a.drl"}, DrillUnit::Metric, ZeroMode::LeadingKept, 4, 4},
+      {{"--format=Inch,Tz", "a.drl"}, DrillUnit::Inch, ZeroMode::TrailingKept, 0, 0},
+      {{"--format=inch,0.5", "a.drl"}, DrillUnit::Inch, std::nullopt, 0, 5},
+      {{"--forma", "inch,lz", "a.drl"}, DrillUnit::Inch, ZeroMode::LeadingKept, 0, 0},
+      {{"--format=inch", "--format=metric,9.0", "a.drl"}, DrillUnit::Metric, std::nullopt, 9, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const CommandLine line = parseCommandLine(c.arguments);
+    ASSERT_EQ(line.action, CommandAction::Convert) << line.usageError;
+    ASSERT_TRUE(line.options.givenFormat.has_value());
+    const OutsideFormat& given = *line.options.givenFormat;
+    EXPECT_EQ(given.from, FormatSource::CommandLine);
+    EXPECT_EQ(given.unit, c.unit);
+    EXPECT_EQ(given.zeros, c.zeros);
+    EXPECT_EQ(given.digitsGiven, c.integerDigits + c.decimalDigits > 0);
+    EXPECT_EQ(given.integerDigits, c.integerDigits);
+    EXPECT_EQ(given.decimalDigits, c.decimalDigits);
+    EXPECT_FALSE(given.incremental.has_value());
+  }
+  // Without the option the file, its side file and the guesses decide.
+  EXPECT_FALSE(parseCommandLine({"a.drl"}).options.givenFormat.has_value());
+}
+
+TEST(CommandLineFormat, RefusesAnyOtherValueNamingTheOption) {
+  const char* const values[] = {
+      "mm",          "inches",        "lz",
+      "2.4",         "inch,",         ",inch",
+      "inch,lz,",    "inch,,2.4",     "inch,2.4,lz",
+      "inch,lz,tz",  "inch,2.4,2.5",  "inch,24",
+      "inch,2.4.1",  "inch,10.2",     "inch,2.",
+      "inch,.4",     "inch,0.0",      "inch, lz",
+      "inch,lz,2,4", "inch,lz,2:4",   "metric,LZ,a.b",
+      "inch;lz",     "inch,trailing",
+  };
+  for (const char* value : values) {
+    const CommandLine line = parseCommandLine({"--format", value, "a.drl"});
+    EXPECT_EQ(line.action, CommandAction::UsageError) << value;
+    EXPECT_EQ(line.usageError, "invalid value '" + std::string(value) +
+                                   "' for option '--format': give inch or metric, then lz or tz, "
+                                   "then digits as 2.4");
+  }
+  EXPECT_EQ(parseCommandLine({"--format=", "a.drl"}).usageError,
+            "option '--format' needs a value that is not empty");
+  EXPECT_EQ(parseCommandLine({"a.drl", "--format"}).usageError,
+            "option '--format' requires a value");
+}
+
 TEST(CommandLineNames, DefaultOutputReplacesOnlyTheLastComponentsExtension) {
   const std::pair<const char*, const char*> cases[] = {
       {"board.drl", "board.PDF"},
@@ -287,9 +350,10 @@ TEST(CommandLineNames, TheComponentComesFromANameEndingInPdf) {
 
 TEST(CommandLineUsage, TextNamesEveryOptionAndTheExitStatuses) {
   const std::string_view text = usageText();
-  for (const char* option : {"-o, --output=FILE", "-m, --mark=H|T|B", "--origin=X,Y", "--scale=S",
-                             "--dcb", "--svg=FILE", "-q, --quiet", "-h, --help", "-V, --version",
-                             "--info[=json]", "'-'", "'--'", "Exit status: 0"}) {
+  for (const char* option :
+       {"-o, --output=FILE", "-m, --mark=H|T|B", "--origin=X,Y", "--scale=S", "--dcb", "--svg=FILE",
+        "--format=UNIT[,ZEROS][,I.D]", "-q, --quiet", "-h, --help", "-V, --version",
+        "--info[=json]", "'-'", "'--'", "Exit status: 0"}) {
     EXPECT_NE(text.find(option), std::string_view::npos) << option;
   }
   EXPECT_TRUE(text.ends_with('\n'));

@@ -84,7 +84,7 @@ void handleFailure(const RunFailure& failure) {
 
 // Everything after the options are known; the dialog and the command line share it.
 void convertWithOptions(std::string_view componentSourceName, PdifSink picture) {
-  runToolScan(options.inputFileName);
+  runToolScan(options.inputFileName, options.givenFormat);
   printToolSummary(options.markMode);
   writeOutputFile(componentSourceName, picture);
   handOffToConverter(options);
@@ -117,7 +117,7 @@ void runBatchConversion(const RunOptions& given, std::string_view componentSourc
 
 void runReadingPasses(const RunOptions& given, PdifOutput& records, bool& toolsRead) {
   startFile(given);
-  runToolScan(options.inputFileName);
+  runToolScan(options.inputFileName, options.givenFormat);
   printToolSummary(options.markMode);
   toolsRead = true;
   DrillReader reader = drillReaderForFile(platform::openForReading(options.inputFileName));

@@ -1,8 +1,10 @@
 // The user's answers, filled once by the option dialog and read by every later phase.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "drill/drill_format.h"
 #include "shared/tool_table.h"
 
 namespace drillpdif {
@@ -15,6 +17,9 @@ struct RunOptions {
   float drillTableOriginX = 0;
   float drillTableOriginY = 0;
   float drillTableScale = 0;
+  // The coordinate format for what a drill file does not state (--format); the dialog leaves it
+  // empty, and the side file and the guesses decide.
+  std::optional<OutsideFormat> givenFormat;
 };
 
 }  // namespace drillpdif

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <array>
 #include <vector>
 
 #include "platform/hooks.h"
@@ -80,6 +81,42 @@ void closeFile(FileHandle file, std::source_location where) {
 void deleteFile(std::string_view name, std::source_location where) {
   countFileOperation(where);
   os::deleteFile(name, where);
+}
+
+std::optional<std::string> readFileIfReadable(std::string_view name, std::size_t limit) {
+  std::optional<FileHandle> open;
+  try {
+    if (!fileExists(name)) {
+      return std::nullopt;
+    }
+    open = openForReading(name);
+    std::string text;
+    std::array<char, 4096> block;
+    bool fits = true;
+    while (const std::size_t count = readFile(*open, block.data(), block.size())) {
+      fits = fits && text.size() + count <= limit;
+      if (!fits) {
+        break;
+      }
+      text.append(block.data(), count);
+    }
+    const FileHandle file = *open;
+    open.reset();
+    closeFile(file);
+    if (!fits) {
+      return std::nullopt;
+    }
+    return text;
+  } catch (const RunFailure&) {
+    // The one failure that a caller goes on from: a file it can do without.
+    ++platformHooks().fileFailuresPassedOver;
+    if (open) {
+      std::erase_if(openFiles(),
+                    [file = *open](FileHandle kept) { return kept.descriptor == file.descriptor; });
+      os::releaseFile(*open);
+    }
+    return std::nullopt;
+  }
 }
 
 void releaseFilesLeftOpen() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -48,6 +49,16 @@ void deleteFile(std::string_view name,
 // Closes every file still open, without writing or raising anything: after a failure, once what
 // must reach the disk is written, so that nothing stays open for the next run. Not counted.
 void releaseFilesLeftOpen();
+
+// The bytes of a file that may well be absent or unreadable, such as a side file beside the drill
+// file: nothing when it does not exist, cannot be opened or read for any reason, or holds more
+// than limit bytes. Never raises and leaves nothing open. Each of its operations (exists, open,
+// reads, close) counts towards the fault hook; one that fails there is passed over as any other
+// failure is, and counted in the hook's fileFailuresPassedOver.
+std::optional<std::string> readFileIfReadable(std::string_view name, std::size_t limit);
+// The name of otherName in the folder that fileName names its file in ("boards/x.drl" and
+// "nc_param.txt" give "boards/nc_param.txt"; a name without a folder gives otherName).
+std::string nameBeside(std::string_view fileName, std::string_view otherName);
 
 // The name as found on disk: exact where it exists as given, otherwise each component matched
 // without regard to case (the first match in byte order wins); a component that matches nothing

@@ -198,6 +198,12 @@ std::string resolveFileName(std::string_view name) {
   return resolved;
 }
 
+std::string nameBeside(std::string_view fileName, std::string_view otherName) {
+  const std::size_t slash = fileName.rfind('/');
+  const std::size_t folderEnd = slash == std::string_view::npos ? 0 : slash + 1;
+  return std::string(fileName.substr(0, folderEnd)) + std::string(otherName);
+}
+
 namespace os {
 
 bool fileExists(std::string_view name, const std::source_location& where) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,79 @@ TEST_F(FilesOnDisk, FilesLeftOpenByAFailedStepAreReleasedAndNoOtherDescriptor) {
   ::close(other);
   releaseFilesLeftOpen();  // nothing is left to release
   EXPECT_EQ(::fcntl(other, F_GETFD), -1);
+}
+
+TEST_F(FilesOnDisk, AFileThatMayBeAbsentIsReadWholeOrGivesNothing) {
+  std::ofstream(path("pcb/NC_Param.TXT"), std::ios::binary) << "KEY  value\r\n";
+  fs::create_directory(path("folder.txt"));
+  std::ofstream(path("big.txt"), std::ios::binary) << std::string(10000, 'x');
+  struct Case {
+    const char* label;
+    std::string name;
+    std::size_t limit;
+    std::optional<std::string> text;
+    int failuresPassedOver;  // what the system refused, as against what is simply not there
+  };
+  const Case cases[] = {
+      {"found in another case", path("pcb/nc_param.txt"), 100, "KEY  value\r\n", 0},
+      {"exactly at the limit", path("pcb/nc_param.txt"), 12, "KEY  value\r\n", 0},
+      {"one byte over the limit", path("pcb/nc_param.txt"), 11, std::nullopt, 0},
+      {"longer than a read block, over the limit", path("big.txt"), 9999, std::nullopt, 0},
+      {"longer than a read block, within the limit", path("big.txt"), 10000,
+       std::string(10000, 'x'), 0},
+      {"absent", path("pcb/none.txt"), 100, std::nullopt, 0},
+      {"in a folder that is absent", path("none/nc_param.txt"), 100, std::nullopt, 1},
+      {"a folder", path("folder.txt"), 100, std::nullopt, 1},
+  };
+  const int free = ::dup(0);
+  ::close(free);
+  for (const Case& row : cases) {
+    platformHooks() = PlatformHooks{};
+    EXPECT_EQ(readFileIfReadable(row.name, row.limit), row.text) << row.label;
+    EXPECT_EQ(platformHooks().fileFailuresPassedOver, row.failuresPassedOver) << row.label;
+    const int next = ::dup(0);
+    EXPECT_EQ(next, free) << row.label << ": the file was left open";
+    ::close(next);
+  }
+}
+
+TEST_F(FilesOnDisk, AFailingOperationOfAFileThatMayBeAbsentGivesNothingAndLeavesNothingOpen) {
+  std::ofstream(path("side.txt"), std::ios::binary) << "side";
+  // exists, open, the read of its bytes, the read of the end, close
+  constexpr int kOperations = 5;
+  const int free = ::dup(0);
+  ::close(free);
+  for (int failing = 1; failing <= kOperations + 1; ++failing) {
+    SCOPED_TRACE(failing);
+    platformHooks() = PlatformHooks{};
+    platformHooks().failFileOperation = failing;
+    const std::optional<std::string> text = readFileIfReadable(path("side.txt"), 100);
+    EXPECT_EQ(text.has_value(), failing > kOperations);
+    EXPECT_EQ(platformHooks().fileFailuresPassedOver, failing > kOperations ? 0 : 1);
+    EXPECT_EQ(platformHooks().fileOperations, std::min(failing, kOperations));
+    const int next = ::dup(0);
+    EXPECT_EQ(next, free) << "the file was left open";
+    ::close(next);
+  }
+  // Released, not merely forgotten: nothing is left for a later release to close twice.
+  const int other = ::dup(0);
+  releaseFilesLeftOpen();
+  EXPECT_NE(::fcntl(other, F_GETFD), -1);
+  ::close(other);
+}
+
+TEST(NameBeside, TakesTheFolderOfTheFileName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"BOARD.DRL", "nc_param.txt"},
+      {"boards/x.drl", "boards/nc_param.txt"},
+      {"/abs/PCB/X.DRL", "/abs/PCB/nc_param.txt"},
+      {"/X.DRL", "/nc_param.txt"},
+      {"../x.drl", "../nc_param.txt"},
+      {"odd\\name.drl", "nc_param.txt"},  // a backslash is part of a Linux name
+  };
+  for (const auto& [fileName, beside] : cases) {
+    EXPECT_EQ(nameBeside(fileName, "nc_param.txt"), beside) << fileName;
+  }
 }
 
 TEST_F(FilesOnDisk, AFailingCloseStillReleasesTheDescriptor) {

@@ -131,6 +131,16 @@ std::string resolveFileName(std::string_view name) {
   return std::string(name);
 }
 
+std::string nameBeside(std::string_view fileName, std::string_view otherName) {
+  // The folder ends at the last separator, or after the drive of a name such as C:BOARD.DRL.
+  std::size_t folderEnd = fileName.find_last_of("\\/");
+  folderEnd = folderEnd == std::string_view::npos ? 0 : folderEnd + 1;
+  if (folderEnd == 0 && fileName.size() >= 2 && fileName[1] == ':') {
+    folderEnd = 2;
+  }
+  return std::string(fileName.substr(0, folderEnd)) + std::string(otherName);
+}
+
 namespace os {
 
 bool fileExists(std::string_view name, const std::source_location& where) {

@@ -22,6 +22,9 @@ struct PlatformHooks {
   // When not 0, the file operation with this number (counted from 1) raises failWith instead.
   int failFileOperation = 0;
   Condition failWith = Condition::DeviceIoError;
+  // Failures of file operations whose caller goes on as without the file (readFileIfReadable),
+  // counted whether the hook or the system made them.
+  int fileFailuresPassedOver = 0;
   // When set, called with the failure that ended the run as it reaches the handler, before the
   // handler's screen and the closing of what is left open.
   std::function<void(const RunFailure&)> failureCaught;

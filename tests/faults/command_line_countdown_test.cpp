@@ -6,7 +6,9 @@
 // what a run without a failure writes; every other file of the batch converts byte for byte as
 // without the failure, so a failure leaves nothing behind for the next file (open files,
 // buffered bytes, tools, the picture); no file but the outputs changes; and a picture is either
-// absent or the first bytes of the complete one, never finished after a failure.
+// absent or the first bytes of the complete one, never finished after a failure. The look for a
+// side file beside each drill file is the exception: its failure is passed over, and the batch
+// converts as without it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -140,6 +142,7 @@ struct RunOutcome {
   std::string out;
   std::string err;
   std::set<int> leftOpen;  // descriptors that the run opened and did not close
+  int failuresPassedOver = 0;
 };
 
 RunOutcome runOnce(const fs::path& directory, const fs::path& captureFolder,
@@ -159,6 +162,7 @@ RunOutcome runOnce(const fs::path& directory, const fs::path& captureFolder,
     outcome.status = drillpdif::runCommandLine(arguments);
     fs::current_path(startDirectory);
     outcome.fileOperations = hooks.fileOperations;
+    outcome.failuresPassedOver = hooks.fileFailuresPassedOver;
     for (const int descriptor : openDescriptors()) {
       if (!before.contains(descriptor)) {
         outcome.leftOpen.insert(descriptor);
@@ -258,6 +262,7 @@ TEST_P(CommandLineCountdown, EachFailingOperationFailsOnlyItsFileAndLeavesNothin
   RecordProperty("file_operations", clean.fileOperations);
 
   for (const auto& [condition, message] : kFileConditions) {
+    int passedOver = 0;
     for (int operation = 1; operation <= clean.fileOperations; ++operation) {
       std::size_t failing = 0;
       while (operation > operationsUpTo[failing]) {
@@ -271,6 +276,17 @@ TEST_P(CommandLineCountdown, EachFailingOperationFailsOnlyItsFileAndLeavesNothin
       const RunOutcome outcome =
           runOnce(work.path(), capture.path(), arguments, operation, condition);
       ASSERT_GE(outcome.fileOperations, operation) << "the failing operation was never made";
+      if (outcome.failuresPassedOver != 0) {
+        // The look for a side file: no side file, as in the run without a failure.
+        ++passedOver;
+        EXPECT_EQ(outcome.failuresPassedOver, 1);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out, clean.out);
+        EXPECT_TRUE(outcome.leftOpen.empty());
+        EXPECT_TRUE(contentsOf(work.path()) == complete) << "not the files of a run without it";
+        continue;
+      }
       EXPECT_EQ(outcome.status, 1);
       expectErrorLine(outcome.err, failed.name, condition, message);
       EXPECT_EQ(outcome.out.find("drillpdif: "), std::string::npos)
@@ -318,6 +334,7 @@ TEST_P(CommandLineCountdown, EachFailingOperationFailsOnlyItsFileAndLeavesNothin
       }
       EXPECT_EQ(after, others) << "a file other than the outputs changed";
     }
+    EXPECT_EQ(passedOver, static_cast<int>(scenario.inputs.size())) << "failures passed over";
   }
 }
 

@@ -2,7 +2,9 @@
 // operation it makes, and each time that one operation fails with a condition of the failure
 // table. Whatever fails, exactly one failure reaches the handler, its screen is the one the table
 // names, and no file but the output file changes; the output file holds either what it held
-// before the run or the first bytes of what a run without a failure writes.
+// before the run or the first bytes of what a run without a failure writes. The one exception is
+// the side file beside the drill file: a failure in looking for it or reading it is passed over,
+// and the run goes on exactly as a run without a side file.
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <io.h>
@@ -59,12 +61,26 @@ std::string multiBlockDrillFile() {
   return text + "T02C0.125\r\nX010000Y010000\r\nM30\r\n";
 }
 
+// A drill file that states nothing of its format, and beside it, in another case than the name
+// the run looks for, a side file that gives a format which reads its numbers ten times larger.
+constexpr std::string_view kUnstatedDrillFile =
+    "M48\r\nT01C0.035\r\nT02C0.125\r\n%\r\nT01\r\nX012345Y067890\r\nT02\r\nX010000Y010000\r\n"
+    "M30\r\n";
+constexpr std::string_view kSideFileName = "NC_PARAM.TXT";
+constexpr std::string_view kSideFile =
+    "OUTPUT-UNITS ENGLISH\r\nINTEGER-PLACES 3\r\nDECIMAL-PLACES 3\r\n"
+    "SUPPRESS-LEAD-ZEROES YES\r\n";
+
 struct Scenario {
   const char* label;
   std::string drillFile;
   std::string answers;  // the seven answers, then one key for the fatal screen
   bool converter;       // a stand-in PDIFIN on the search path: the run ends by deleting the file
   std::vector<Condition> conditions;
+  bool sideFile = false;  // kSideFile beside the drill file
+  // The operations whose failure is passed over: the look for the side file, and with one its
+  // open, two reads (its bytes, then the end) and its close.
+  int sideFileOperations = 1;
 };
 
 std::vector<Condition> allFileConditions() {
@@ -86,6 +102,8 @@ std::vector<Scenario> scenarios() {
        "board\n\nt\nn\n\n\n\nk",
        false,
        {Condition::DiskFull, Condition::DeviceIoError}},
+      {"small file with a side file", std::string(kUnstatedDrillFile), "board\n\n\nn\n\n\n\nk",
+       false, allFileConditions(), true, 5},
   };
 }
 
@@ -130,6 +148,7 @@ struct RunOutcome {
   bool failed = false;
   RunFailure failure{Condition{}, {}};
   int fileOperations = 0;  // counted up to the failure, or over the whole run
+  int failuresPassedOver = 0;
   std::string transcript;
 };
 
@@ -157,6 +176,7 @@ RunOutcome runOnce(const fs::path& directory, const std::string& answers, int fa
     if (!outcome.failed) {
       outcome.fileOperations = hooks.fileOperations;
     }
+    outcome.failuresPassedOver = hooks.fileFailuresPassedOver;
     outcome.transcript = session.transcript();
   }
   fs::current_path(startDirectory);
@@ -242,6 +262,10 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
   fs::create_directory(work.path() / "JOBS");
   work.write("JOBS/OTHER.DRL", kSmallDrillFile);
   const SearchPath searchPath;
+  // What a failure in the side file's operations must leave: the run as if it were not there.
+  const auto finalOutput = [&] {
+    return scenario.converter ? readBytes(bin.path() / "given.pdf") : work.read("BOARD.PDF");
+  };
   if (scenario.converter) {
     // Keeps a copy of the file it is given, outside the work directory, and changes nothing.
 #ifdef _WIN32
@@ -255,6 +279,16 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
     searchPath.set(bin.path().string());
   } else {
     searchPath.set("/nonexistent");
+  }
+  const std::map<std::string, std::string> withoutSideFile = contentsOf(work.path());
+  const RunOutcome plain = runOnce(work.path(), scenario.answers, 0, Condition::DeviceIoError);
+  ASSERT_FALSE(plain.failed);
+  const std::string plainOutput = finalOutput();
+  for (const auto& [name, bytes] : withoutSideFile) {
+    work.write(name, bytes);
+  }
+  if (scenario.sideFile) {
+    work.write(std::string(kSideFileName), kSideFile);
   }
   const std::map<std::string, std::string> before = contentsOf(work.path());
 
@@ -273,8 +307,17 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
   // exists, two opens, a create, reads, a write and closes at the least
   ASSERT_GE(clean.fileOperations, 10);
   RecordProperty("file_operations", clean.fileOperations);
+  EXPECT_EQ(clean.failuresPassedOver, 0);
+  EXPECT_EQ(plain.fileOperations + scenario.sideFileOperations - 1, clean.fileOperations);
+  if (scenario.sideFile) {
+    ASSERT_NE(completeOutput, plainOutput) << "the side file changed nothing";
+    EXPECT_NE(
+        clean.transcript.find("\nCoordinates: inch 3.3, trailing zeros kept (nc_param.txt)\n"),
+        std::string::npos);
+  }
 
   for (const Condition condition : scenario.conditions) {
+    int passedOver = 0;
     for (int operation = 1; operation <= clean.fileOperations; ++operation) {
       SCOPED_TRACE(std::string(scenario.label) + ": operation " + std::to_string(operation) +
                    " of " + std::to_string(clean.fileOperations) + " fails with condition " +
@@ -283,6 +326,20 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
         work.write(name, bytes);
       }
       const RunOutcome outcome = runOnce(work.path(), scenario.answers, operation, condition);
+      if (outcome.failuresPassedOver != 0) {
+        ++passedOver;
+        EXPECT_EQ(outcome.failuresPassedOver, 1);
+        EXPECT_FALSE(outcome.failed) << "a failure of the side file ended the run";
+        EXPECT_EQ(outcome.transcript, plain.transcript) << "not the run without a side file";
+        EXPECT_TRUE(finalOutput() == plainOutput) << "not the output without a side file";
+        std::map<std::string, std::string> after = contentsOf(work.path());
+        std::map<std::string, std::string> others = before;
+        for (auto* files : {&after, &others}) {
+          files->erase("BOARD.PDF");
+        }
+        EXPECT_EQ(after, others) << "a file other than the output file changed";
+        continue;
+      }
       ASSERT_TRUE(outcome.failed) << "the failing operation went unnoticed";
       EXPECT_EQ(outcome.failure.condition, condition);
       EXPECT_EQ(outcome.fileOperations, operation) << "the run went on after the failure";
@@ -299,11 +356,12 @@ TEST_P(FileOperationCountdown, EachFailingOperationEndsOnItsScreenAndTouchesOnly
           << "the output file holds bytes that a complete run does not write there ("
           << output.size() << " bytes)";
     }
+    EXPECT_EQ(passedOver, scenario.sideFileOperations) << "failures passed over";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, FileOperationCountdown,
-                         testing::Range(std::size_t{0}, std::size_t{3}),
+                         testing::Range(std::size_t{0}, scenarios().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                            std::string name = scenarios().at(info.param).label;
                            for (char& c : name) {

@@ -284,5 +284,101 @@ TEST_F(CommandLineRun, QuietWritesNothingButErrors) {
             "");
 }
 
+// A drill file that states nothing of its format, and the same file with its format (2.5 digits,
+// inch, trailing zeros kept) in its header, read by the file's own statement.
+constexpr std::string_view kUnstatedDrillFile =
+    "M48\r\nT01C0.035\r\nT02C0.125\r\n%\r\nT01\r\nX0123456Y0234567\r\nX-0012345Y0100000\r\n"
+    "T02\r\nX0200000Y0023456\r\nM30\r\n";
+constexpr std::string_view kStatedDrillFile =
+    "M48\r\nINCH,TZ,00.00000\r\nT01C0.035\r\nT02C0.125\r\n%\r\nT01\r\nX0123456Y0234567\r\n"
+    "X-0012345Y0100000\r\nT02\r\nX0200000Y0023456\r\nM30\r\n";
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(CommandLineRun, AGivenFormatReadsAFileThatStatesNoneAndYieldsToOneThatStatesIt) {
+  writeFile(work / "UNSTATED.DRL", kUnstatedDrillFile);
+  writeFile(work / "STATED.DRL", kStatedDrillFile);
+  ASSERT_EQ(run({"-o", "OUT.PDF", "STATED.DRL"}).exitStatus, 0);
+  const std::string stated = readBytes(work / "OUT.PDF");
+  // 1.23456 and 2.34567 inches, cut to whole mils.
+  ASSERT_NE(stated.find("\r\n{C 1234 2345 18}\r\n"), std::string::npos) << stated;
+
+  const ProgramRun given = run({"--format=inch,tz,2.5", "-o", "OUT.PDF", "UNSTATED.DRL"});
+  EXPECT_EQ(given.exitStatus, 0) << given.errors;
+  EXPECT_EQ(firstFileDifference(stated, readBytes(work / "OUT.PDF")), "");
+  EXPECT_NE(given.console.find("\nCoordinates: inch 2.5, trailing zeros kept (command line)\n"),
+            std::string::npos)
+      << given.console;
+  // A look at the file reads it as the conversion does.
+  const ProgramRun look = run({"--info", "--format=inch,tz,2.5", "UNSTATED.DRL"});
+  EXPECT_EQ(look.exitStatus, 0) << look.errors;
+  EXPECT_NE(look.console.find("Coordinates: inch 2.5, trailing zeros kept (command line)\n"),
+            std::string::npos)
+      << look.console;
+  // Left out, the zeros are the right-aligned reading's: the same bytes.
+  ASSERT_EQ(run({"--format", "inch,2.5", "-o", "OUT.PDF", "UNSTATED.DRL"}).exitStatus, 0);
+  EXPECT_EQ(firstFileDifference(stated, readBytes(work / "OUT.PDF")), "");
+
+  // Without it, the same file reads by the classic rule.
+  ASSERT_EQ(run({"-o", "OUT.PDF", "UNSTATED.DRL"}).exitStatus, 0);
+  EXPECT_NE(readBytes(work / "OUT.PDF"), stated);
+
+  // A file that states its format keeps it, part by part: nothing here is left to the option.
+  const ProgramRun overruled = run({"--format=metric,lz,3.3", "-o", "OUT.PDF", "STATED.DRL"});
+  EXPECT_EQ(overruled.exitStatus, 0) << overruled.errors;
+  EXPECT_EQ(firstFileDifference(stated, readBytes(work / "OUT.PDF")), "");
+  EXPECT_EQ(overruled.console.find("command line"), std::string::npos) << overruled.console;
+}
+
+TEST_F(CommandLineRun, AFormatBesideTheDrillFileIsFoundInAnyCaseAndYieldsToTheCommandLine) {
+  writeFile(work / "STATED.DRL", kStatedDrillFile);
+  ASSERT_EQ(run({"-o", "OUT.PDF", "STATED.DRL"}).exitStatus, 0);
+  const std::string stated = readBytes(work / "OUT.PDF");
+  writeFile(work / "PLAIN.DRL", kUnstatedDrillFile);
+  ASSERT_EQ(run({"-o", "OUT.PDF", "PLAIN.DRL"}).exitStatus, 0);
+  const std::string classic = readBytes(work / "OUT.PDF");
+  ASSERT_NE(stated, classic);
+
+  writeFile(work / "Jobs" / "board.drl", kUnstatedDrillFile);
+  writeFile(work / "Jobs" / "NC_PARAM.TXT",
+            "FILE_TYPE=NCDRILL_PARAMETERS;\r\nINTEGER-PLACES  2\r\nDECIMAL-PLACES  5\r\n"
+            "OUTPUT-UNITS  ENGLISH\r\nTOOL-ORDER  INCREASING\r\nSUPPRESS-LEAD-ZEROES  YES\r\n"
+            "SUPPRESS-TRAIL-ZEROES  NO\r\n");
+  // The drill file's folder is found without regard to case, and the side file in it too.
+  const ProgramRun beside = run({"-o", "OUT.PDF", "JOBS/BOARD.DRL"});
+  EXPECT_EQ(beside.exitStatus, 0) << beside.errors;
+  EXPECT_EQ(firstFileDifference(stated, readBytes(work / "OUT.PDF")), "");
+  EXPECT_NE(beside.console.find("\nCoordinates: inch 2.5, trailing zeros kept (nc_param.txt)\n"),
+            std::string::npos)
+      << beside.console;
+
+  // The command line stands for the side file entirely.
+  const ProgramRun given = run({"--format=inch", "-o", "OUT.PDF", "Jobs/board.drl"});
+  EXPECT_EQ(given.exitStatus, 0) << given.errors;
+  EXPECT_EQ(firstFileDifference(classic, readBytes(work / "OUT.PDF")), "");
+
+  // A side file that cannot be read is passed over: the classic reading, no error.
+  fs::remove(work / "Jobs" / "NC_PARAM.TXT");
+  fs::create_directory(work / "Jobs" / "nc_param.txt");
+  const ProgramRun unreadable = run({"-o", "OUT.PDF", "Jobs/board.drl"});
+  EXPECT_EQ(unreadable.exitStatus, 0);
+  EXPECT_EQ(unreadable.errors, "");
+  EXPECT_EQ(firstFileDifference(classic, readBytes(work / "OUT.PDF")), "");
+}
+
+TEST_F(CommandLineRun, AMalformedFormatIsAUsageErrorThatConvertsNothing) {
+  writeFile(work / "UNSTATED.DRL", kUnstatedDrillFile);
+  const ProgramRun usage = run({"UNSTATED.DRL", "--format=inch,2.4,lz"});
+  EXPECT_EQ(usage.exitStatus, 2);
+  EXPECT_EQ(usage.errors,
+            "drillpdif: invalid value 'inch,2.4,lz' for option '--format': give inch or metric, "
+            "then lz or tz, then digits as 2.4\nTry 'drillpdif --help' for more information.\n");
+  EXPECT_EQ(usage.console, "");
+  EXPECT_FALSE(fs::exists(work / "UNSTATED.PDF"));
+}
+
 }  // namespace
 }  // namespace drillpdif::test
