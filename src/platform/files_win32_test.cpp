@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "failure_of.h"
 #include "file_contents.h"
@@ -164,6 +166,39 @@ TEST_F(WindowsFiles, TheFailingOperationRaisesTheHookConditionAndCloseStillRelea
   // Released: the file can be deleted, which an open handle without delete sharing prevents.
   deleteFile("BOARD.DRL");
   EXPECT_FALSE(fs::exists("BOARD.DRL"));
+}
+
+TEST_F(WindowsFiles, AFileThatMayBeAbsentIsReadWholeOrGivesNothingAndIsReleased) {
+  fs::create_directory("JOBS");
+  std::ofstream("JOBS/NC_PARAM.TXT", std::ios::binary) << "OUTPUT-UNITS ENGLISH\r\n";
+  EXPECT_EQ(readFileIfReadable("jobs\\nc_param.txt", 100), "OUTPUT-UNITS ENGLISH\r\n");
+  EXPECT_EQ(readFileIfReadable("JOBS/NONE.TXT", 100), std::nullopt);
+  EXPECT_EQ(readFileIfReadable("JOBS", 100), std::nullopt);
+  EXPECT_EQ(platformHooks().fileFailuresPassedOver, 1);
+  // exists, open, two reads, close: whichever fails, nothing, and the file is not held open.
+  for (int failing = 1; failing <= 5; ++failing) {
+    platformHooks() = PlatformHooks{};
+    platformHooks().failFileOperation = failing;
+    EXPECT_EQ(readFileIfReadable("JOBS/NC_PARAM.TXT", 100), std::nullopt) << failing;
+    EXPECT_EQ(platformHooks().fileFailuresPassedOver, 1) << failing;
+  }
+  platformHooks() = PlatformHooks{};
+  deleteFile("JOBS/NC_PARAM.TXT");
+  EXPECT_FALSE(fs::exists("JOBS/NC_PARAM.TXT"));
+}
+
+TEST(NameBeside, TakesTheFolderOfAWindowsName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"BOARD.DRL", "nc_param.txt"},
+      {"C:\\JOBS\\X.DRL", "C:\\JOBS\\nc_param.txt"},
+      {"jobs/sub\\x.drl", "jobs/sub\\nc_param.txt"},
+      {"jobs\\sub/x.drl", "jobs\\sub/nc_param.txt"},
+      {"C:X.DRL", "C:nc_param.txt"},
+      {"\\\\server\\share\\X.DRL", "\\\\server\\share\\nc_param.txt"},
+  };
+  for (const auto& [fileName, beside] : cases) {
+    EXPECT_EQ(nameBeside(fileName, "nc_param.txt"), beside) << fileName;
+  }
 }
 
 }  // namespace
