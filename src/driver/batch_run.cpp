@@ -123,6 +123,11 @@ FileFacts factsOfFile(const CommandLine& line, const std::string& inputName) {
   if (facts.toolsRead) {
     facts.coordinates = formatLine(drillFormat());
     facts.tools = toolFacts(toolTable());
+    const LinesNotRead& notRead = linesNotRead();
+    facts.notRead = notReadLine(notRead);
+    facts.notReadCount = notRead.count;
+    facts.firstNotReadNumber = notRead.firstLineNumber;
+    facts.firstNotRead = notRead.firstLine;
   }
   return facts;
 }

@@ -313,8 +313,14 @@ std::string factsJson(const FileFacts& facts) {
   } else {
     json += "null";
   }
-  json += ",\"not_read\":" +
-          (facts.notRead.empty() ? std::string("null") : jsonString(afterLabel(facts.notRead)));
+  json += ",\"not_read\":";
+  if (facts.notReadCount == 0) {
+    json += "null";
+  } else {
+    json += "{\"lines\":" + std::to_string(facts.notReadCount) +
+            ",\"first_line_number\":" + std::to_string(facts.firstNotReadNumber) +
+            ",\"first_line\":" + jsonString(facts.firstNotRead) + "}";
+  }
   json += "}\n";
   return json;
 }

@@ -2,6 +2,7 @@
 // its tools, where its drawing lies and whether it converts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +45,11 @@ struct FileFacts {
   std::string coordinates;  // the Coordinates line
   std::vector<ToolFacts> tools;
   std::string notRead;  // the Not read line; empty when every line was read
-  DrawnExtent extent;   // of what was drawn, up to a failure
-  std::string failure;  // the error line; empty when the file converts
+  std::size_t notReadCount = 0;
+  std::size_t firstNotReadNumber = 0;  // the line number of the first line not read
+  std::string firstNotRead;            // its text
+  DrawnExtent extent;                  // of what was drawn, up to a failure
+  std::string failure;                 // the error line; empty when the file converts
 };
 
 // A row for each tool of 1 to 500 that a tool line named, as the drill table lists them.

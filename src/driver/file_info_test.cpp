@@ -121,6 +121,15 @@ TEST(FileFacts, JsonHasEveryKeyOnOneLineAndNullsWhatIsNotKnown) {
             "\"holes\":1.677722E+07,\"slots\":2,\"routes\":1}],"
             "\"extent\":{\"min_x\":-200,\"max_x\":5000,\"min_y\":0,\"max_y\":1234},"
             "\"not_read\":null}\n");
+  facts.notRead = "Not read: 2 lines, the first line 7: G81";
+  facts.notReadCount = 2;
+  facts.firstNotReadNumber = 7;
+  facts.firstNotRead = "M97,A*,\"$S\"";
+  const std::string json = factsJson(facts);
+  EXPECT_TRUE(
+      json.ends_with(",\"not_read\":{\"lines\":2,\"first_line_number\":7,"
+                     "\"first_line\":\"M97,A*,\\\"$S\\\"\"}}\n"))
+      << json;
   FileFacts failed;
   failed.fileName = "GONE.DRL";
   failed.failure = "drillpdif: GONE.DRL: The specified file does not exist.";

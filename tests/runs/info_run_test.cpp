@@ -71,12 +71,14 @@ struct ToolWritten {
   std::string diam;
   std::string sizeText;  // the drill table's, when the file has one
   std::string quantity;
+  int lines = 0;  // {L} records on the tool's layer: its slots and the pieces of its routes
 };
 
 // What one conversion wrote: on the console, on standard error, and in its PDIF file.
 struct Written {
   int exitStatus = -1;
   std::string coordinatesLine;  // empty when the console shows none
+  std::string notReadLine;      // likewise
   std::string errorLine;        // empty when the file converted
   std::map<int, ToolWritten> tools;
   bool anyPoint = false;
@@ -89,6 +91,9 @@ void readSummary(const std::string& console, Written& written) {
     if (line.starts_with("Coordinates: ")) {
       written.coordinatesLine = line;
     }
+    if (line.starts_with("Not read: ")) {
+      written.notReadLine = line;
+    }
     if (line.starts_with("----")) {
       inTable = true;
       continue;
@@ -99,7 +104,7 @@ void readSummary(const std::string& console, Written& written) {
     if (inTable) {
       const std::vector<std::string> words = wordsOf(line);
       ASSERT_EQ(words.size(), 4u) << line;
-      written.tools[std::stoi(words[0])] = {words[1], words[2], "", ""};
+      written.tools[std::stoi(words[0])] = {words[1], words[2], "", "", 0};
     }
   }
 }
@@ -121,6 +126,7 @@ void widen(Written& written, double x, double y) {
 void readPdif(const std::string& pdif, Written& written) {
   bool inAnnotate = false;
   bool inDrillTable = false;
+  std::string layer;
   std::map<std::string, std::map<std::string, std::string>> rowTexts;  // y, then x: text
   for (const std::string& line : linesOf(pdif, "\r\n")) {
     if (!inAnnotate) {
@@ -129,6 +135,9 @@ void readPdif(const std::string& pdif, Written& written) {
     }
     if (line == "[Ly \"DRLTAB\"]") {
       inDrillTable = true;
+    }
+    if (line.starts_with("[Ly \"XCL")) {
+      layer = line.substr(8, line.find('"', 8) - 8);
     }
     if (!line.starts_with("{") || line.size() < 4) {
       continue;
@@ -150,6 +159,7 @@ void readPdif(const std::string& pdif, Written& written) {
     if (line[1] == 'C' || line[1] == 'T') {
       widen(written, coordinate(words[0]), coordinate(words[1]));
     } else if (line[1] == 'L') {
+      ++written.tools[std::stoi(layer)].lines;
       for (std::size_t index = 0; index + 1 < words.size(); index += 2) {
         widen(written, coordinate(words[index]), coordinate(words[index + 1]));
       }
@@ -246,11 +256,15 @@ void checkText(const std::vector<std::string>& block, const DrillCase& drill,
     }
     EXPECT_EQ(words[3], tool.count);
   }
-  ASSERT_EQ(block.size(), row + 2) << "the extent and the verdict follow the tools";
+  const std::size_t rest = written.notReadLine.empty() ? 2 : 3;
+  ASSERT_EQ(block.size(), row + rest) << "the extent, Not read and the verdict follow the tools";
+  if (!written.notReadLine.empty()) {
+    EXPECT_EQ(block[row + 1], "  " + written.notReadLine);
+  }
   ASSERT_TRUE(written.anyPoint);
   EXPECT_EQ(block[row], "  Extent: X " + plain(written.minX) + " to " + plain(written.maxX) +
                             ", Y " + plain(written.minY) + " to " + plain(written.maxY) + " mil");
-  EXPECT_EQ(block[row + 1],
+  EXPECT_EQ(block.back(),
             "  " + (written.errorLine.empty() ? std::string("converts") : written.errorLine));
 }
 
@@ -283,8 +297,12 @@ void checkJson(const JsonValue& json, const DrillCase& drill, const Written& wri
       EXPECT_EQ(row["size_inches"].string(), tool.sizeText);
       EXPECT_EQ(row["holes"].number(), std::stod(tool.quantity));
     }
-    EXPECT_GE(row["slots"].number(), 0);
-    EXPECT_GE(row["routes"].number(), 0);
+    // Each slot is one line record; a route is one or more.
+    if (row["routes"].number() == 0) {
+      EXPECT_EQ(row["slots"].number(), tool.lines);
+    } else {
+      EXPECT_LE(row["slots"].number() + row["routes"].number(), tool.lines);
+    }
   }
   ASSERT_TRUE(written.anyPoint);
   const JsonValue& extent = json["extent"];
@@ -292,7 +310,20 @@ void checkJson(const JsonValue& json, const DrillCase& drill, const Written& wri
   EXPECT_EQ(extent["max_x"].number(), written.maxX);
   EXPECT_EQ(extent["min_y"].number(), written.minY);
   EXPECT_EQ(extent["max_y"].number(), written.maxY);
-  EXPECT_TRUE(json["not_read"].isNull());
+  if (written.notReadLine.empty()) {
+    EXPECT_TRUE(json["not_read"].isNull());
+  } else {
+    // "Not read: 3 lines, the first line 57: ..." or "Not read: 1 line, line 57: ...".
+    const JsonValue& notRead = json["not_read"];
+    const std::string& line = written.notReadLine;
+    EXPECT_EQ(notRead["lines"].number(), std::stod(line.substr(std::string("Not read: ").size())));
+    const std::string number =
+        std::to_string(static_cast<long long>(notRead["first_line_number"].number()));
+    // The console line may cut the text short.
+    EXPECT_NE(line.find("line " + number + ": " + notRead["first_line"].string().substr(0, 20)),
+              std::string::npos)
+        << line;
+  }
 }
 
 TEST_F(InfoRun, TextAndJsonShowWhatTheConversionWritesAndNoFileIsWritten) {
