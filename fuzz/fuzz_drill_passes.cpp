@@ -381,11 +381,12 @@ void checkDecimalHoles(const std::vector<std::string>& lines) {
 }
 
 // A coordinate text of a hole line: less its last character, then without leading zeros, "0"
-// when nothing is left.
+// when nothing or a lone sign is left.
 std::string coordinate(std::string_view text) {
   text.remove_suffix(1);
   const std::size_t first = text.find_first_not_of('0');
-  return first == std::string_view::npos ? "0" : std::string(text.substr(first));
+  const std::string kept = first == std::string_view::npos ? "" : std::string(text.substr(first));
+  return kept.empty() || kept == "-" || kept == "+" ? "0" : kept;  // a lone sign is no number
 }
 
 // The lines that the hole pass writes, worked out line by line from the reference lines and the
@@ -554,6 +555,58 @@ DocumentEnd writeDocument(std::string_view drill, const FuzzOptions& options,
   return end;
 }
 
+// An arc of a huge radius is drawn with up to 65536 pieces: a file of more lines that may cut
+// arcs than this is left at the scan, as one of too many holes is.
+constexpr int kMostArcLinesWritten = 16;
+
+int arcLines(const std::vector<std::string>& lines) {
+  int arcs = 0;
+  for (const std::string& line : lines) {
+    arcs += line.find_first_of("AIJ") != std::string::npos ? 1 : 0;
+  }
+  return arcs;
+}
+
+float totalOf(const ToolTable& tools, float ToolRow::*count) {
+  float total = 0;
+  for (const ToolRow& row : tools) {
+    total += row.*count;
+  }
+  return total;
+}
+
+// Both passes agree on what a drill program draws: every hole, slot and route the scan counted
+// carries one label, and every slot and route a line of the tool's width; a hole or the first
+// piece of a route comes with its label and nothing is labelled twice. Tool lines whose text
+// after "T" or after "C" begins with X are told apart by the two passes and so left out.
+void checkProgramCounts(const std::vector<std::string>& lines,
+                        const std::vector<std::string_view>& holes, MarkMode markMode) {
+  if (!drillFormat().program) {
+    return;
+  }
+  for (const std::string& line : lines) {
+    if (line.starts_with('T') && line.find('X') != std::string::npos) {
+      return;
+    }
+  }
+  const ToolTable& tools = toolTable();
+  const float marks = totalOf(tools, &ToolRow::holeCount);
+  if (marks >= 1 << 24) {
+    return;
+  }
+  if (drawsLabels(markMode)) {
+    expectCount(linesStartingWith(holes, "{T "), static_cast<int>(marks), "labels");
+  }
+  const float slots = totalOf(tools, &ToolRow::slotCount);
+  const float routes = totalOf(tools, &ToolRow::routeCount);
+  if (slots + routes > marks) {
+    fault("more slots and routes than marks");
+  }
+  if (drawsHoles(markMode) && static_cast<int>(slots + routes) > linesStartingWith(holes, "{L ")) {
+    fault("fewer lines drawn than slots and routes counted");
+  }
+}
+
 void runPasses(std::string_view drill, const FuzzOptions& options,
                const std::vector<std::string>& lines, std::size_t blockSize) {
   resetToolTable();
@@ -564,8 +617,10 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
     expectCondition(failure, {Condition::SubscriptOutOfRange, Condition::Overflow}, "tool scan");
     return;
   }
-  // Single-precision counts stop growing at 2^24, which repeat lines can reach.
-  if (scanHoleCount(lines) < (1 << 24) &&
+  // Single-precision counts stop growing at 2^24, which repeat lines can reach. A file with a
+  // drill program counts by its steps; both passes are held to each other below.
+  const bool program = drillFormat().program;
+  if (!program && scanHoleCount(lines) < (1 << 24) &&
       totalHoles(toolTable()) != static_cast<float>(scanHoleCount(lines))) {
     fault("scan counted " + std::to_string(totalHoles(toolTable())) + " holes, expected " +
           std::to_string(scanHoleCount(lines)));
@@ -573,7 +628,7 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
   printToolSummary(options.markMode);
   // Repeat lines multiply the holes (R9999 in a few bytes): the document is written to memory,
   // so a file of more holes than this is left at the scan.
-  if (totalHoles(toolTable()) > kMostHolesWritten) {
+  if (totalHoles(toolTable()) > kMostHolesWritten || arcLines(lines) > kMostArcLinesWritten) {
     return;
   }
 
@@ -584,11 +639,15 @@ void runPasses(std::string_view drill, const FuzzOptions& options,
   expectCount(linesStartingWith(parts.head, "\"XCL"), drawsHoles(options.markMode) ? defined : 0,
               "layer list entries");
 
+  if (end == DocumentEnd::Complete) {
+    checkProgramCounts(lines, parts.holes, options.markMode);
+  }
   checkCoordinates(lines, drillFormat());
   checkDecimalHoles(lines);
   checkQuickLook(lines);
   const DrillFormat& format = drillFormat();
-  if (!format.readsAsTenThousandths || format.slots || !onlyPlainHoleLines(lines)) {
+  if (!format.readsAsTenThousandths || format.slots || format.program ||
+      !onlyPlainHoleLines(lines)) {
     return;  // read by the format: the coordinates are checked above, the records' shape by the
              // whole-run cases
   }

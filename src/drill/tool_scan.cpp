@@ -96,6 +96,17 @@ void countHole(ToolRow& tool) {
   tool.holeCount += 1.0f;
 }
 
+// A count after that many single counts at once: a single-precision count stops growing at 2^24,
+// where adding 1 no longer changes it. A pattern's copies may add more than any file could count
+// one by one.
+void addCounts(float& count, std::size_t added) {
+  constexpr float kLargestCount = 16'777'216;
+  const double sum = static_cast<double>(count) + static_cast<double>(added);
+  count = count <= kLargestCount && sum >= static_cast<double>(kLargestCount)
+              ? kLargestCount
+              : static_cast<float>(sum);
+}
+
 // What a pattern adds to its tool's counts each time it is drawn again.
 struct PatternCounts {
   std::size_t holes = 0;  // every hole, slot and route, as holeCount counts them
@@ -136,17 +147,11 @@ struct MarkCounter {
       pattern.slots += slots;
     }
   }
-  // The pattern drawn again for the current tool: each of its marks counts on its own.
+  // The pattern drawn again for the current tool: its marks count as that many single ones.
   void repeatPattern() {
-    for (std::size_t i = 0; i < pattern.holes; ++i) {
-      countHole(*tool);
-    }
-    for (std::size_t i = 0; i < pattern.slots; ++i) {
-      tool->slotCount += 1.0f;
-    }
-    for (std::size_t i = 0; i < pattern.routes; ++i) {
-      tool->routeCount += 1.0f;
-    }
+    addCounts(tool->holeCount, pattern.holes);
+    addCounts(tool->slotCount, pattern.slots);
+    addCounts(tool->routeCount, pattern.routes);
   }
 };
 

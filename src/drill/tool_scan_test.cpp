@@ -183,9 +183,7 @@ TEST(ScanToolLines, CountsRoutesSlotsAndPatternCopiesAndTheLinesNotRead) {
        "M48\n;X1Y1 drilled last\nINCH,LZ\nT1C0.035\n%\nG90\nG04X100\nM30X1Y1\nX1Y1\n"sv, 1, 0, 0, 1,
        8, "M30X1Y1", false},
   };
-  for (const auto& testCase : kCases) {
-    SCOPED_TRACE(testCase.label);
-    scanText(testCase.drillText);
+  const auto checkCounts = [](const CountCase& testCase) {
     const ToolRow& tool = toolTable()[1];
     EXPECT_EQ(tool.holeCount, testCase.holes);
     EXPECT_EQ(tool.slotCount, testCase.slots);
@@ -194,7 +192,19 @@ TEST(ScanToolLines, CountsRoutesSlotsAndPatternCopiesAndTheLinesNotRead) {
     EXPECT_EQ(linesNotRead().firstLineNumber, testCase.firstNotRead);
     EXPECT_EQ(linesNotRead().firstLine, testCase.firstLine);
     EXPECT_EQ(drillFormat().program, testCase.program);
+  };
+  for (const auto& testCase : kCases) {
+    SCOPED_TRACE(testCase.label);
+    scanText(testCase.drillText);
+    checkCounts(testCase);
   }
+  // 10,000 holes drawn 1,701 times: a count stops growing at 2^24, as it would one by one.
+  std::string manyCopies = "T1C0.035\nM25\nX1Y1\nR9999\nM01\n";
+  for (int copy = 0; copy < 1700; ++copy) {
+    manyCopies += "M02X1\n";
+  }
+  scanText(manyCopies);
+  EXPECT_EQ(toolTable()[1].holeCount, 16'777'216.0f);
 }
 
 TEST(NotReadLine, SaysHowManyAndShowsTheFirstInSeventyNineColumns) {
