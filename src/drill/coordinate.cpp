@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/run_failure.h"
-
 namespace drillpdif {
 namespace {
 
@@ -138,14 +136,6 @@ bool readDiameterMils(std::string_view text, ExactValue unitsPerMil, float& mils
     digits.remove_prefix(1);
   }
   return digits.empty() || !isDigit(digits.front());
-}
-
-float diameterMils(std::string_view text, ExactValue unitsPerMil) {
-  float mils = 0;
-  if (!readDiameterMils(text, unitsPerMil, mils)) {
-    raiseFailure(Condition::Overflow);
-  }
-  return mils;
 }
 
 // 10^-12 mm per mil is 25.4 * 10^9.
@@ -284,14 +274,6 @@ long long milsOf(ExactValue value, DrillUnit unit) {
   }
   return static_cast<long long>(
       value / (unit == DrillUnit::Metric ? kMetricUnitsPerMil : kInchUnitsPerMil));
-}
-
-float metricDiameterMils(std::string_view text) {
-  return diameterMils(text, kMetricUnitsPerMil);
-}
-
-float milsDiameterMils(std::string_view text) {
-  return diameterMils(text, powerOfTen(kExactDecimals));
 }
 
 bool readMetricDiameterMils(std::string_view text, float& mils) {

@@ -22,12 +22,10 @@ bool readCoordinate(std::string_view& text, const DrillFormat& format, ExactValu
 // Whole mils, cut toward zero.
 long long milsOf(ExactValue value, DrillUnit unit);
 // The leading number of a text in mm ([sign] digits [. digits], blanks before it skipped) as the
-// nearest whole mil, halves up; 0 when it holds none. Raises Overflow beyond 15 integer digits.
-float metricDiameterMils(std::string_view text);
-// The same for a text in mils.
-float milsDiameterMils(std::string_view text);
-// The two without raising: false, and mils 0, where they raise Overflow.
+// nearest whole mil, halves up, into mils; 0 when it holds none. False, and mils 0, beyond 15
+// integer digits, which no diameter has: the caller names the line.
 bool readMetricDiameterMils(std::string_view text, float& mils);
+// The same for a text in mils.
 bool readMilsDiameterMils(std::string_view text, float& mils);
 // The decimal text of a whole number ("-1234", "0"), written at out, which has room for 24
 // bytes; returns its length.

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run_failure.h"
-
 namespace drillpdif {
 namespace {
 
@@ -109,15 +107,19 @@ TEST(DiameterMils, MetricAndMilTextsToTheNearestMilHalvesUp) {
       {"", 0, 0},        {"F200", 0, 0},          {"34.5", 1358, 35},  // a half mil goes up
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(metricDiameterMils(testCase.text), testCase.metric) << testCase.text;
-    EXPECT_EQ(milsDiameterMils(testCase.text), testCase.mils) << testCase.text;
+    float metric = -1;
+    float mils = -1;
+    EXPECT_TRUE(readMetricDiameterMils(testCase.text, metric)) << testCase.text;
+    EXPECT_TRUE(readMilsDiameterMils(testCase.text, mils)) << testCase.text;
+    EXPECT_EQ(metric, testCase.metric) << testCase.text;
+    EXPECT_EQ(mils, testCase.mils) << testCase.text;
   }
-  try {
-    metricDiameterMils("12345678901234567");
-    ADD_FAILURE() << "a diameter of 17 integer digits was read";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.condition, Condition::Overflow);
-  }
+  // Beyond 15 integer digits, leading zeros aside, no diameter is read.
+  float mils = -1;
+  EXPECT_FALSE(readMetricDiameterMils("12345678901234567", mils));
+  EXPECT_EQ(mils, 0);
+  EXPECT_TRUE(readMilsDiameterMils("000000000000000000001.5", mils));
+  EXPECT_EQ(mils, 2);
 }
 
 TEST(WholeNumberText, WritesPlainIntegers) {
