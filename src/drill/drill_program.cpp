@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "drill/line_problem.h"
 #include "platform/run_failure.h"
@@ -213,24 +214,24 @@ void DrillProgram::drawCut(const Point& from, const Point& to, bool labelled) {
   }
 }
 
-// A hole, or with G85 a slot to a second point.
+// A hole, or with G85 a slot to a second point. Read into the position itself (a line that
+// fails ends the run): a copy would hold once more a coordinate that the plain rule copied, of
+// any length.
 void DrillProgram::hole(std::string_view rest) {
-  Point at = position_;
-  readPoint(rest, at);
+  readPoint(rest, position_);
   if (rest.starts_with("G85")) {
     rest.remove_prefix(3);
-    Point to = at;
+    Point to = position_;
     if (!readPoint(rest, to)) {
       fail("no X or Y after G85");
     }
     expectLineEnd(rest);
-    drawCut(at, to, true);
-    position_ = to;
+    drawCut(position_, to, true);
+    position_ = std::move(to);
     return;
   }
   expectLineEnd(rest);
-  drawHole(at);
-  position_ = at;
+  drawHole(position_);
 }
 
 // R<count>[X<step>][Y<step>]: count more holes, each the step beyond the one before.
