@@ -28,10 +28,13 @@ struct DrillCase {
   const char* fileName;
 };
 
-// A classic file, a metric decimal one with slots, one that fails on a hole line.
+// A classic file, a metric decimal one with slots, one with routes and arcs, one with lines that
+// nothing reads, one that fails on a hole line.
 const DrillCase kDrillCases[] = {
     {"realistic_board_mode_b", "CONTROL.DRL"},
     {"dialect_decimal_metric_slots", "KIT.DRL"},
+    {"route_arcs", "CUTOUT.DRL"},
+    {"not_read_canned_text", "MARKED.DRL"},
     {"hole_line_without_y", "BOARD.DRL"},
 };
 
@@ -255,6 +258,11 @@ void checkText(const std::vector<std::string>& block, const DrillCase& drill,
       EXPECT_EQ(words[3], tool.quantity);
     }
     EXPECT_EQ(words[3], tool.count);
+    if (words[5] == "0") {
+      EXPECT_EQ(words[4], std::to_string(tool.lines));
+    } else {
+      EXPECT_LE(std::stoi(words[4]) + std::stoi(words[5]), tool.lines);
+    }
   }
   const std::size_t rest = written.notReadLine.empty() ? 2 : 3;
   ASSERT_EQ(block.size(), row + rest) << "the extent, Not read and the verdict follow the tools";
