@@ -360,6 +360,19 @@ TEST_F(CommandLineRun, AFormatBesideTheDrillFileIsFoundInAnyCaseAndYieldsToTheCo
   EXPECT_EQ(given.exitStatus, 0) << given.errors;
   EXPECT_EQ(firstFileDifference(classic, readBytes(work / "OUT.PDF")), "");
 
+  // Increments from the hole before, as the side file says.
+  writeFile(work / "Steps" / "STEPS.DRL",
+            "M48\r\nINCH\r\nT01C0.035\r\n%\r\nT01\r\nX010000Y010000\r\nX001000Y000000\r\n"
+            "X001000Y-002000\r\nM30\r\n");
+  writeFile(work / "Steps" / "nc_param.txt", "COORDINATES INCREMENTAL\r\n");
+  ASSERT_EQ(run({"-m", "H", "-o", "OUT.PDF", "Steps/STEPS.DRL"}).exitStatus, 0);
+  const std::string steps = readBytes(work / "OUT.PDF");
+  const std::string layer = "\r\n[Ly \"XCL1\"]\r\n";
+  EXPECT_NE(steps.find("\r\n{C 1000 1000 18}" + layer + "{C 1100 1000 18}" + layer +
+                       "{C 1200 800 18}\r\n"),
+            std::string::npos)
+      << steps;
+
   // A side file that cannot be read is passed over: the classic reading, no error.
   fs::remove(work / "Jobs" / "NC_PARAM.TXT");
   fs::create_directory(work / "Jobs" / "nc_param.txt");
