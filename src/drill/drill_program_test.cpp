@@ -331,7 +331,9 @@ TEST(DrillProgram, AnUnreadableLineFailsOnItsNumberAfterTheRecordsBeforeIt) {
     const ToolRecords records = toolOne(MarkMode::Both);
     PdifOutput out;
     attachPdifMemory(out, written);
-    DrillProgram program(out, MarkMode::Both, records, DrillFormat{});
+    // The program keeps a reference to the format: it must outlive the program.
+    const DrillFormat format;
+    DrillProgram program(out, MarkMode::Both, records, format);
     DrillReader reader = drillReaderForText(text);
     std::optional<RunFailure> failure;
     try {
