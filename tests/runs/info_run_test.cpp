@@ -397,6 +397,11 @@ TEST_F(InfoRun, ExitStatusIsThatOfTheConversionAndQuietLeavesOnlyTheErrorLines) 
   EXPECT_EQ(quiet.console, "");
   EXPECT_TRUE(quiet.errors.starts_with("drillpdif: BOARD.DRL:")) << quiet.errors;
   EXPECT_EQ(linesOf(quiet.errors).size(), 1u) << quiet.errors;
+  // A format given on the command line reads the file as the conversion would read it.
+  const ProgramRun given = run({"--info=json", "--format=metric", "BOARD.DRL"});
+  const std::optional<JsonValue> json = parseJson(given.console);
+  ASSERT_TRUE(json) << given.console;
+  EXPECT_EQ((*json)["coordinates"].string(), "metric 3.3, trailing zeros kept (command line)");
   // Options that write a file are refused before any file is read.
   for (const std::vector<std::string>& refused :
        {std::vector<std::string>{"--info", "-o", "X.PDF", "CONTROL.DRL"},
