@@ -164,6 +164,7 @@ def text_value(text):
 # (header, then M71/M72 for the unit, then comments, then the numbers, then the usual default).
 
 NUMBER = re.compile(r"([XY])[+-]?(\d*)(\.?)")
+PROGRAM_NUMBERS = re.compile(r"G0[0-3]|G93|M02|M1[5-7]")
 FORMAT_COMMENT = re.compile(r"FORMAT\s*[=:]\s*\{?\s*(\d{1,3})[:.](\d{1,3})", re.IGNORECASE)
 TOOL_COMMENT = re.compile(r";T(\d)")
 
@@ -266,6 +267,10 @@ def format_of(lines, side=None):
             if text.startswith("X"):
                 numbers(text)
         elif line[:1] in ("X", "Y", "R"):
+            numbers(line)
+        elif PROGRAM_NUMBERS.match(line):
+            # The points of routes, origins and repeats show the format as holes do (an arc's
+            # radius and centre offsets do not).
             numbers(line)
         for word, unit in (("INCH", "inch"), ("METRIC", "metric")):
             rest = line[len(word):]
@@ -536,10 +541,7 @@ def tool_scan(lines, side=None):
             if kind in ("hole", "slot") or (kind == "piece" and points[2]):
                 row = tools[round_to_index(tool)]
                 row.holes = single(row.holes + 1)
-        try:
-            DrillProgram(f, Fraction(0), count).run(lines)
-        except HoleLineFailure:
-            pass
+        DrillProgram(f, Fraction(0), count).scan(lines)
     for n, tool in enumerate(tools):
         if n in given and f.unit == "metric":
             tool.diameter = metric_mils(given[n])
@@ -650,15 +652,19 @@ def is_program(lines, f):
     return f.incremental or any(PROGRAM_LINE.match(line) for line in lines)
 
 
-def lines_not_read(lines):
+def lines_not_read(lines, f):
     """The number of lines that nothing reads although they hold positions, and the first of
-    them as (line number, text)."""
-    count, first = 0, None
-    for number, line in enumerate(lines, start=1):
-        if not_read(line):
-            count += 1
-            first = first or (number, line)
-    return count, first
+    them as (line number, text). An arc that cannot be drawn (no centre, a zero radius) is
+    known only to the drill program, which also knows when a bare line continues an arc."""
+    numbers = {number for number, line in enumerate(lines, start=1) if not_read(line)}
+    if is_program(lines, f):
+        program = DrillProgram(f, Fraction(0), lambda *event: None)
+        program.unread = numbers.add
+        program.scan(lines)
+    if not numbers:
+        return 0, None
+    first = min(numbers)
+    return len(numbers), (first, lines[first - 1])
 
 
 def not_read(line):
@@ -668,13 +674,6 @@ def not_read(line):
         return True
     if line.startswith("M02") and re.search(r"M[789]0", line[3:]):
         return True
-    if re.match(r"G0[23]", line):
-        fields = dict(re.findall(r"([AIJ])([+-]?[\d.]*)", line))
-        if not fields:
-            return True
-        if "A" in fields and not ("I" in fields or "J" in fields):
-            return not re.search(r"[1-9]", fields["A"])
-        return False
     if re.match(r"[XYRT]|G0[0-5]|G8[15]|G9[0-3]|M1[5-7]|M0[128]|M25", line):
         return False
     return bool(re.search(r"[XY][\d+.-]", line))
@@ -766,10 +765,33 @@ class DrillProgram:
         self.pattern = None
         self.recording = False
         self.recorded_route = None
+        self.unread = lambda number: None
+        self.number = 0
 
     def run(self, lines):
-        for line in lines:
+        for self.number, line in enumerate(lines, start=1):
             self.line(line)
+        self.lift()
+
+    def scan(self, lines):
+        """As run, for the tool scan's count: a line that cannot be read counts by its shape (a
+        cut, a hole, a repeat), as the scan has always counted hole lines, and the scan goes on."""
+        for self.number, line in enumerate(lines, start=1):
+            try:
+                self.line(line)
+            except HoleLineFailure:
+                cut = line[:1] in ("X", "Y") or re.match(r"G0[123]", line)
+                if self.down and cut:
+                    if self.pieces == 0:
+                        self.emit("piece", self.current, None, None, True)
+                    self.pieces += 1
+                elif line[:1] in ("X", "Y"):
+                    self.emit("hole", self.current, None)
+                elif line.startswith("R"):
+                    count = re.match(r"R(\d*)", line).group(1)
+                    if len(count) <= 4:
+                        for _ in range(int(count or "0")):
+                            self.emit("hole", self.current, None)
         self.lift()
 
     def fields(self, rest, letters, most):
@@ -815,19 +837,26 @@ class DrillProgram:
             self.repeat(line)
         elif code == "G00":
             raws, rest = self.fields(line[3:], "XY", 2)
+            line_end(rest)
             self.position = self.point(raws)
         elif code in ("G01", "G02", "G03"):
             if self.down:
                 self.motion = code
                 self.cut(code, line[3:])
             else:
-                raws, rest = self.fields(line[3:], "XYAIJ", 5)
-                self.position = self.point(raws)
+                raws, rest = self.fields(line[3:], "XY" if code == "G01" else "XYAIJ", 5)
+                line_end(rest)
+                self.position = self.point({axis: raws[axis] for axis in "XY" if axis in raws})
+                # An arc that could not be drawn is not read, whether the tool is down or not.
+                if code != "G01" and "I" not in raws and "J" not in raws and (
+                        "A" not in raws or self.value(raws["A"]) == 0):
+                    self.unread(self.number)
         elif code == "M15":
             self.down, self.motion, self.pieces = True, "G01", 0
             self.recorded_route = None
         elif code in ("M16", "M17"):
             raws, rest = self.fields(line[3:], "XY", 2)
+            line_end(rest)
             self.position = self.point(raws)
             self.lift()
         elif code in ("G05", "G81"):
@@ -838,6 +867,7 @@ class DrillProgram:
             self.incremental = True
         elif code == "G93":
             raws, rest = self.fields(line[3:], "XY", 2)
+            line_end(rest)
             self.origin = {axis: self.value(raws[axis]) if axis in raws else Fraction(0)
                            for axis in "XY"}
         elif code == "M25":
@@ -846,6 +876,7 @@ class DrillProgram:
             self.recording = False
         elif code == "M02" and not re.search(r"M[789]0", line[3:]):
             raws, rest = self.fields(line[3:], "XY", 2)
+            line_end(rest)
             self.copy({axis: self.value(raws[axis]) if axis in raws else Fraction(0)
                        for axis in "XY"})
         elif code == "M08":
@@ -906,14 +937,19 @@ class DrillProgram:
         first = self.pieces == 0
         self.emit("piece", self.current, self.texts(start), self.texts(end), first)
         self.pieces += 1
+        # Each piece is kept with both its ends: a piece need not begin where the one before
+        # it ended (an arc that could not be drawn still moves the position).
         if first:
-            self.recorded_route = ["route", [self.values(start)]]
+            self.recorded_route = ["route", []]
             self.record(self.recorded_route)
         if self.recorded_route is not None:
-            self.recorded_route[1].append(self.values(end))
+            self.recorded_route[1].append((self.values(start), self.values(end)))
 
     def cut(self, motion, rest):
-        raws, rest = self.fields(rest, "XYAIJ", 5)
+        # Text after the numbers of a cut (a G85, an arc's letters on a straight cut) cannot
+        # be read.
+        raws, rest = self.fields(rest, "XY" if motion == "G01" else "XYAIJ", 5)
+        line_end(rest)
         end = self.point({axis: raws[axis] for axis in "XY" if axis in raws})
         if motion == "G01":
             self.piece(self.position, end)
@@ -934,6 +970,7 @@ class DrillProgram:
         q = tuple(double_mils(v, f) for v in self.values(end))
         inner = arc_points(p, q, clockwise, centre, radius)
         if inner is None:
+            self.unread(self.number)
             return
         unit = Fraction(1, 1000) if f.unit == "inch" else Fraction(254, 10000)
         at = start
@@ -963,12 +1000,8 @@ class DrillProgram:
             elif item[0] == "slot":
                 self.emit("slot", self.current, moved(item[1]), moved(item[2]))
             else:
-                points = item[1]
-                at = moved(points[0])
-                for k, values in enumerate(points[1:]):
-                    end = moved(values)
-                    self.emit("piece", self.current, at, end, k == 0)
-                    at = end
+                for k, (start, end) in enumerate(item[1]):
+                    self.emit("piece", self.current, moved(start), moved(end), k == 0)
         self.position = last
 
 
@@ -1259,7 +1292,7 @@ def convert(given, typed_lines):
     console += tool_summary(tools, o.mode)
     if coordinates_line(f):
         console.append(coordinates_line(f))
-    count, first = lines_not_read(lines)
+    count, first = lines_not_read(lines, f)
     if count:
         console.append(not_read_line(count, first))
     console.append(">>Generating .PDF file<<")
