@@ -172,8 +172,9 @@ void DrillProgram::takeLine(std::string_view text, std::size_t lineNumber,
       repeats(text);
       return;
     case Step::Move:
+      // An arc's centre words say nothing while the tool is up.
       readPoint(rest, position_);
-      expectLineEnd(rest);
+      expectLineEnd(arcWords(rest).after);
       return;
     case Step::NotReadMove:
       readPoint(rest, position_);  // what follows is what could not be drawn
@@ -192,6 +193,7 @@ void DrillProgram::takeLine(std::string_view text, std::size_t lineNumber,
     case Step::PatternBegin:
     case Step::PatternForget:
       pattern_.clear();
+      routeInPattern_ = false;
       return;
     case Step::PatternRepeat:
       repeatPattern(rest);
@@ -206,12 +208,21 @@ void DrillProgram::drawHole(const Point& at) {
   }
 }
 
-void DrillProgram::drawCut(const Point& from, const Point& to, bool labelled) {
+void DrillProgram::drawCut(const Point& from, const Point& to, bool labelled, bool recorded) {
   writeCut(out_, markMode_, records_, from, to, labelled);
-  if (steps_.recording()) {
+  if (recorded) {
     pattern_.push_back(
         {Mark::Kind::Cut, labelled, from.x.value, from.y.value, to.x.value, to.y.value});
   }
+}
+
+// A route belongs to the pattern when it begins while the pattern is recorded, and then every
+// piece of it does, up to its lift.
+bool DrillProgram::pieceRecorded(bool beginsRoute) {
+  if (beginsRoute) {
+    routeInPattern_ = steps_.recording();
+  }
+  return routeInPattern_;
 }
 
 // A hole, or with G85 a slot to a second point. Read into the position itself (a line that
@@ -226,7 +237,7 @@ void DrillProgram::hole(std::string_view rest) {
       fail("no X or Y after G85");
     }
     expectLineEnd(rest);
-    drawCut(position_, to, true);
+    drawCut(position_, to, true, steps_.recording());
     position_ = std::move(to);
     return;
   }
@@ -274,7 +285,7 @@ void DrillProgram::straight(std::string_view rest, bool beginsRoute) {
   Point to = position_;
   readPoint(rest, to);
   expectLineEnd(rest);
-  drawCut(position_, to, beginsRoute);
+  drawCut(position_, to, beginsRoute, pieceRecorded(beginsRoute));
   position_ = to;
 }
 
@@ -297,17 +308,18 @@ void DrillProgram::arc(std::string_view rest, bool beginsRoute, bool clockwise) 
         arcCentre(fromX, fromY, toX, toY, doubleMils(readNumber(words.radius), unit), clockwise);
   }
   const ArcPieces pieces = arcPieces(fromX, fromY, toX, toY, centre[0], centre[1], clockwise);
+  const bool recorded = pieceRecorded(beginsRoute);
   Point from = position_;
   bool labelled = beginsRoute;
   for (const auto& [x, y] : pieces.innerPoints) {
     Point inner;
     setWholeMils(inner.x, exactOfMils(x, unit), unit);
     setWholeMils(inner.y, exactOfMils(y, unit), unit);
-    drawCut(from, inner, labelled);
+    drawCut(from, inner, labelled, recorded);
     labelled = false;
     from = inner;
   }
-  drawCut(from, to, labelled);
+  drawCut(from, to, labelled, recorded);
   position_ = to;
 }
 

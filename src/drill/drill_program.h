@@ -66,7 +66,8 @@ class DrillProgram {
   void repeatPattern(std::string_view rest);
 
   void drawHole(const Point& at);
-  void drawCut(const Point& from, const Point& to, bool labelled);
+  void drawCut(const Point& from, const Point& to, bool labelled, bool recorded);
+  bool pieceRecorded(bool beginsRoute);
 
   PdifOutput& out_;
   MarkMode markMode_;
@@ -78,7 +79,8 @@ class DrillProgram {
   ExactValue originY_ = 0;
   bool originMoved_ = false;
   std::vector<Mark> pattern_;
-  std::string_view line_;  // the line being read, for a failure's words
+  bool routeInPattern_ = false;  // the route being cut began while the pattern was recorded
+  std::string_view line_;        // the line being read, for a failure's words
   std::size_t lineNumber_ = 0;
 };
 

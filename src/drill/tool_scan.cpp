@@ -256,6 +256,16 @@ void noteHoleLine(void* context, PaddedLine line) {
   lines.slots += holdsSlot(line) ? 1 : 0;
 }
 
+// G00 to G03, G93, M02 and M15 to M17: lines whose X and Y are points in the file's format.
+bool holdsProgramPoint(std::string_view line) {
+  if (line.size() < 3 || (line[0] != 'G' && line[0] != 'M')) {
+    return false;
+  }
+  const std::string_view code = line.substr(0, 3);
+  return (code >= "G00" && code <= "G03") || code == "G93" || code == "M02" ||
+         (code >= "M15" && code <= "M17");
+}
+
 void noteNotRead(std::string_view line, std::size_t lineNumber) {
   if (notRead.count++ == 0) {
     notRead.firstLineNumber = lineNumber;
@@ -267,37 +277,37 @@ void noteNotRead(std::string_view line, std::size_t lineNumber) {
 // numbers show of the format.
 void scanProgramLine(ProgramSteps& steps, MarkCounter& counter, std::string_view line,
                      std::size_t lineNumber) {
-  if (!line.starts_with('X') && !line.starts_with('Y') && !line.starts_with('R')) {
+  // The numbers of hole, repeat and slot lines show the format, and so do the points of routes,
+  // origins and pattern copies; the other lines may state it.
+  if (line.starts_with('X') || line.starts_with('Y') || line.starts_with('R')) {
+    noteHoleNumbers(clues, line);
+  } else {
     noteFormatLine(clues, line);
+    if (holdsProgramPoint(line)) {
+      noteHoleNumbers(clues, line);
+    }
   }
   const ProgramStep step = steps.take(line);
   counter.recording = steps.recording();
   switch (step.step) {
     case Step::Hole:
       counter.hole(holdsSlot(line));
-      noteHoleNumbers(clues, line);
       return;
     case Step::Repeat:
       // Each repeated hole counts on its own, as a hole line's does.
       for (int holes = repeatCount(line); holes > 0; --holes) {
         counter.hole(false);
       }
-      noteHoleNumbers(clues, line);
       return;
     case Step::Straight:
     case Step::Arc:
       if (step.beginsRoute) {
         counter.route();
       }
-      noteHoleNumbers(clues, line);
       return;
+    case Step::NotRead:
     case Step::NotReadMove:
       noteNotRead(line, lineNumber);
-      noteHoleNumbers(clues, line);
-      return;
-    case Step::Move:
-    case Step::Origin:
-      noteHoleNumbers(clues, line);
       return;
     case Step::PatternBegin:
     case Step::PatternForget:
@@ -305,12 +315,10 @@ void scanProgramLine(ProgramSteps& steps, MarkCounter& counter, std::string_view
       return;
     case Step::PatternRepeat:
       counter.repeatPattern();
-      noteHoleNumbers(clues, line);
-      return;
-    case Step::NotRead:
-      noteNotRead(line, lineNumber);
       return;
     case Step::Nothing:
+    case Step::Move:
+    case Step::Origin:
     case Step::PatternEnd:
       return;
   }
