@@ -196,6 +196,8 @@ def side_file_format(folder):
         if len(words) < 2:
             continue
         key, value = words[0].upper(), words[1].upper()
+        if key in given:
+            continue  # the first line of a key holds
         if key in ("INTEGER-PLACES", "DECIMAL-PLACES") and value.isdigit():
             given[key] = int(value)
         elif key == "OUTPUT-UNITS" and value in ("ENGLISH", "METRIC"):
