@@ -786,9 +786,12 @@ class DrillProgram:
                 if self.down and cut:
                     if self.pieces == 0:
                         self.emit("piece", self.current, None, None, True)
+                        self.recorded_route = ["route", [None]]
+                        self.record(self.recorded_route)
                     self.pieces += 1
                 elif line[:1] in ("X", "Y"):
                     self.emit("hole", self.current, None)
+                    self.record(("hole", None))
                 elif line.startswith("R"):
                     count = re.match(r"R(\d*)", line).group(1)
                     if len(count) <= 4:
@@ -945,6 +948,8 @@ class DrillProgram:
             self.recorded_route = ["route", []]
             self.record(self.recorded_route)
         if self.recorded_route is not None:
+            if self.recorded_route[1] == [None]:
+                self.recorded_route[1] = []
             self.recorded_route[1].append((self.values(start), self.values(end)))
 
     def cut(self, motion, rest):
@@ -989,6 +994,8 @@ class DrillProgram:
 
         def moved(values):
             nonlocal last
+            if values is None:
+                return None  # a line that could not be read, counted by the tool scan
             point = {}
             for axis, value in zip("XY", values):
                 value += offset[axis]
@@ -1002,9 +1009,11 @@ class DrillProgram:
             elif item[0] == "slot":
                 self.emit("slot", self.current, moved(item[1]), moved(item[2]))
             else:
-                for k, (start, end) in enumerate(item[1]):
+                for k, ends in enumerate(item[1]):
+                    start, end = ends or (None, None)
                     self.emit("piece", self.current, moved(start), moved(end), k == 0)
-        self.position = last
+        if last is not None:
+            self.position = last
 
 
 FIELD = re.compile(r"([XY])([+-]?\d*(?:\.\d*)?)")
