@@ -252,8 +252,12 @@ struct HoleLines {
 
 void noteHoleLine(void* context, PaddedLine line) {
   HoleLines& lines = *static_cast<HoleLines*>(context);
+  const bool slotsBefore = lines.clues->numbers.anySlot;
   noteHoleNumbers(*lines.clues, line);
-  lines.slots += holdsSlot(line) ? 1 : 0;
+  // The clues note the first slot; only after it is each line looked at for one.
+  if (lines.clues->numbers.anySlot && (!slotsBefore || holdsSlot(line))) {
+    ++lines.slots;
+  }
 }
 
 // G00 to G03, G93, M02 and M15 to M17: lines whose X and Y are points in the file's format.

@@ -170,6 +170,9 @@ TEST(ScanToolLines, CountsRoutesSlotsAndPatternCopiesAndTheLinesNotRead) {
        "T1C0.035\nM15\nX1.0\nT1\nX2.0\nX3.0\n"sv, 3, 0, 1},
       {"G85 slots are holes and slots", "T1C0.035\nX1Y1G85X2Y2\nX1Y1\nY2G85X3\n"sv, 3, 2, 0, 0, 0,
        "", false},
+      {"slots in runs of hole lines, the first one and those after it",
+       "T1C0.035\nX1Y1\nX2Y2\nX1Y1G85X2Y2\nX3Y3\nX4Y4\nX5Y5G85X6Y6\nX7Y7G85X8Y8\n"sv, 7, 3, 0, 0, 0,
+       "", false},
       {"a copy counts the pattern's holes, slots and routes again",
        "T1C0.035\nM25\nX1Y1\nX2Y2G85X3Y3\nR2X1\nM15\nG01X5\nM16\nM01\nM02X10\nM02Y10\nM08\n"
        "M02X20\n"sv,
