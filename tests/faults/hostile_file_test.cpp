@@ -124,6 +124,10 @@ std::vector<GrowingFile> growingFiles() {
        kGigabyteOfUnits / 4, unitsMakeOneLine, "h"},
       {"10 million hole lines before the first tool", "", "X012345Y067890\r\n",
        "T01C0.035\r\nX022345Y067890\r\n", 10'000'000, unitIsTheLine},
+      // Each copy is written as it is made: memory holds the pattern, never its copies.
+      {"a pattern of two holes drawn again 2 million times, before the first tool",
+       "M25\r\nX012345Y067890\r\nX022345Y067890\r\nM01\r\n", "M02X001000\r\n",
+       "M08\r\nT01C0.035\r\nX032345Y067890\r\n", 2'000'000, unitIsTheLine},
       {"2 million tool lines, each selecting the tool again", "", "T01C0.035\r\n",
        "X012345Y067890\r\n", 2'000'000, unitIsTheLine},
       {"64 million empty lines ended by CR alone", "T01C0.035\r\n", std::string(4096, '\r'),
