@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -277,6 +279,79 @@ std::optional<ZeroMode> sideFileZeros(std::optional<bool> leadSuppressed,
 // The console line stays within 79 columns, so that no terminal wraps it.
 constexpr std::size_t kLongestCoordinatesLine = 79;
 
+// A part of the format that came from elsewhere than the unit: "digits", "zeros", "incremental".
+struct LaterPart {
+  std::string_view name;
+  FormatSource from;
+};
+
+bool isOutsideSource(FormatSource source) {
+  return source == FormatSource::SideFile || source == FormatSource::ToolSizes ||
+         source == FormatSource::CommandLine;
+}
+
+// The parts with the same source named together, in the order they come: "; digits, zeros:
+// nc_param.txt".
+std::string mergedParts(const std::vector<LaterPart>& parts) {
+  std::string text;
+  std::vector<bool> named(parts.size(), false);
+  for (std::size_t first = 0; first < parts.size(); ++first) {
+    if (named[first]) {
+      continue;
+    }
+    text += "; ";
+    text += parts[first].name;
+    for (std::size_t other = first + 1; other < parts.size(); ++other) {
+      if (!named[other] && parts[other].from == parts[first].from) {
+        named[other] = true;
+        text += ", ";
+        text += parts[other].name;
+      }
+    }
+    text += laterSourceText(parts[first].from);
+  }
+  return text;
+}
+
+// "(file header; digits: guessed)" within room columns. A line too long names the unit's source
+// alone, as it always has; but where that would hide a part taken from beside the file, the tool
+// sizes or the command line, the sources are named more briefly first, then only those parts,
+// then only their one source.
+std::string sourcesText(const DrillFormat& format, const std::vector<LaterPart>& later,
+                        std::size_t room) {
+  const std::string where = sourceText(format.unitFrom, format.unit);
+  std::string full = " (" + where;
+  for (const LaterPart& part : later) {
+    full += std::string("; ") + std::string(part.name) + laterSourceText(part.from);
+  }
+  full += ")";
+  const bool outsidePart = std::any_of(
+      later.begin(), later.end(), [](const LaterPart& part) { return isOutsideSource(part.from); });
+  if (full.size() <= room || !outsidePart) {
+    return full.size() <= room ? full : " (" + where + ")";
+  }
+  const bool usualWhere =
+      format.unitFrom == FormatSource::Header || format.unitFrom == FormatSource::Assumed;
+  const std::string shortWhere =
+      usualWhere ? (format.unitFrom == FormatSource::Header ? "header" : "assumed") : where;
+  const std::string brief = " (" + shortWhere + mergedParts(later) + ")";
+  if (brief.size() <= room) {
+    return brief;
+  }
+  std::vector<LaterPart> outside;
+  std::copy_if(later.begin(), later.end(), std::back_inserter(outside),
+               [](const LaterPart& part) { return isOutsideSource(part.from); });
+  const std::string outsideOnly = " (" + mergedParts(outside).substr(2) + ")";
+  if (outsideOnly.size() <= room) {
+    return outsideOnly;
+  }
+  const bool oneSource = std::all_of(outside.begin(), outside.end(), [&](const LaterPart& part) {
+    return part.from == outside.front().from;
+  });
+  const std::string sourceOnly = " (" + sourceText(outside.front().from, format.unit) + ")";
+  return oneSource && sourceOnly.size() <= room ? sourceOnly : " (" + where + ")";
+}
+
 #ifdef __SSE2__
 // Bit i of the result stands for byte i of the 16 bytes: whether it is c.
 [[gnu::always_inline]] inline unsigned bytesEqual(__m128i bytes, char c) {
@@ -491,8 +566,13 @@ DrillFormat formatFromClues(const FormatClues& clues, const std::optional<Outsid
     format.zeros = ZeroMode::LeadingKept;
     format.zerosFrom = FormatSource::Numbers;
   }
-  format.incremental =
-      clues.incrementalStated ? clues.statedIncremental : given.incremental.value_or(false);
+  if (clues.incrementalStated) {
+    format.incremental = clues.statedIncremental;
+    format.incrementalFrom = FormatSource::Header;
+  } else if (given.incremental) {
+    format.incremental = *given.incremental;
+    format.incrementalFrom = given.from;
+  }
   format.decimalPoints = numbers.anyPoint;
   format.decimal = (numbers.anyPoint && !numbers.anyWithoutPoint) ||
                    (clues.decimalStated && format.digitsFrom == FormatSource::Comment);
@@ -504,7 +584,9 @@ DrillFormat formatFromClues(const FormatClues& clues, const std::optional<Outsid
       format.zeros == ZeroMode::TrailingKept
           ? format.decimalDigits == 4
           : numbers.length == 0 || numbers.length == format.integerDigits + 4;
-  format.readsAsTenThousandths = !metric && !numbers.anyPoint && tenThousandths;
+  // Increments never read as the plain rule's texts, and the line says that they are increments.
+  format.readsAsTenThousandths =
+      !metric && !numbers.anyPoint && tenThousandths && !format.incremental;
   return format;
 }
 
@@ -578,25 +660,26 @@ std::string formatLine(const DrillFormat& format) {
       line += ", points as written";
     }
   }
-  std::string where = sourceText(format.unitFrom, format.unit);
-  std::string more;
+  if (format.incremental) {
+    line += ", incremental";
+  }
+  // The parts that came from elsewhere than the unit, each with its source.
+  std::vector<LaterPart> later;
   if (!format.decimal) {
     if (format.digitsFrom != format.unitFrom) {
-      more += "; digits" + laterSourceText(format.digitsFrom);
+      later.push_back({"digits", format.digitsFrom});
     }
     // Right-aligned reading is what a file that says nothing gets; only other sources are named.
     const bool usualZeros =
         format.zeros == ZeroMode::TrailingKept && format.zerosFrom == FormatSource::Assumed;
     if (format.zerosFrom != format.unitFrom && !usualZeros) {
-      more += "; zeros" + laterSourceText(format.zerosFrom);
+      later.push_back({"zeros", format.zerosFrom});
     }
   }
-  if (line.size() + where.size() + more.size() + 3 <= kLongestCoordinatesLine) {
-    where += more;
+  if (format.incremental && format.incrementalFrom != format.unitFrom) {
+    later.push_back({"incremental", format.incrementalFrom});
   }
-  line += " (" + where;
-  line += ")";
-  return line;
+  return line + sourcesText(format, later, kLongestCoordinatesLine - line.size());
 }
 
 }  // namespace drillpdif

@@ -53,6 +53,7 @@ struct DrillFormat {
   // Coordinates are increments from the point before (ICI,ON in the header, or a side file)
   // from the first line on; G91 and G90 in the body switch it.
   bool incremental = false;
+  FormatSource incrementalFrom = FormatSource::Assumed;
   // The file holds a route, an arc, G91, G93 or a pattern, or its coordinates are increments: it
   // is read by the drill program, never by the plain rule.
   bool program = false;

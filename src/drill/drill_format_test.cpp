@@ -273,14 +273,22 @@ const OutsideCase kOutsideCases[] = {
       "M48\nMETRIC,LZ\n%\nX25400Y1270\n", kMm, kHeader, 3, 3, kCommandLine, kLz, kHeader,
       "Coordinates: metric 3.3, leading zeros kept (file header; digits: command line)"},
      commandLine([](OutsideFormat& f) { f.unit = kInch; })},
-    {{"too many sources for one line name the unit's alone", "METRIC\nX25400Y1270\n", kMm, kHeader,
-      2, 5, kCommandLine, kLz, kCommandLine,
-      "Coordinates: metric 2.5, leading zeros kept (file header)"},
+    {{"too many sources for one line name those from outside the file", "METRIC\nX25400Y1270\n",
+      kMm, kHeader, 2, 5, kCommandLine, kLz, kCommandLine,
+      "Coordinates: metric 2.5, leading zeros kept (digits, zeros: command line)"},
      commandLine([](OutsideFormat& f) {
        f.unit = kInch;
        f.zeros = kLz;
        f.digitsGiven = true;
        f.integerDigits = 2;
+       f.decimalDigits = 5;
+     })},
+    {{"a line too long names its sources briefly before it drops one from beside the file",
+      "METRIC\nX825800Y1109228\n", kMm, kHeader, 3, 5, kSideFile, kTz, kAssumed,
+      "Coordinates: metric 3.5, trailing zeros kept (header; digits: nc_param.txt)"},
+     sideFile([](OutsideFormat& f) {
+       f.digitsGiven = true;
+       f.integerDigits = 3;
        f.decimalDigits = 5;
      })},
     {{"the classic format from the command line shows no line", "X12345Y2\nX012345Y067890\n", kInch,
@@ -300,16 +308,21 @@ TEST(DrillFormat, IncrementalIsStatedInTheFileElseGivenBesideIt) {
     std::string_view drillText;
     std::optional<bool> sideFileSays;
     bool incremental;
+    std::string_view consoleLine;  // increments are always shown, with where they came from
   };
   const Case cases[] = {
-      {"ICI,ON", "M48\nICI,ON\n%\nX1Y1\n", std::nullopt, true},
-      {"ICI,OFF", "M48\nICI,OFF\n%\nX1Y1\n", std::nullopt, false},
-      {"nothing", "M48\n%\nX1Y1\n", std::nullopt, false},
-      {"the first statement counts", "M48\nICI,ON\nICI,OFF\n%\nX1Y1\n", std::nullopt, true},
-      {"a word that only begins like it", "M48\nICI,ONE\n%\nX1Y1\n", std::nullopt, false},
-      {"the side file, where the file says nothing", "M48\n%\nX1Y1\n", true, true},
-      {"the file's ICI,OFF over the side file", "M48\nICI,OFF\n%\nX1Y1\n", true, false},
-      {"the file's ICI,ON over the side file", "M48\nICI,ON\n%\nX1Y1\n", false, true},
+      {"ICI,ON", "M48\nICI,ON\n%\nX1Y1\n", std::nullopt, true,
+       "Coordinates: inch 2.4, trailing zeros kept, incremental (unit assumed)"},
+      {"ICI,OFF", "M48\nICI,OFF\n%\nX1Y1\n", std::nullopt, false, ""},
+      {"nothing", "M48\n%\nX1Y1\n", std::nullopt, false, ""},
+      {"the first statement counts", "M48\nICI,ON\nICI,OFF\n%\nX1Y1\n", std::nullopt, true,
+       "Coordinates: inch 2.4, trailing zeros kept, incremental (unit assumed)"},
+      {"a word that only begins like it", "M48\nICI,ONE\n%\nX1Y1\n", std::nullopt, false, ""},
+      {"the side file, where the file says nothing", "M48\n%\nX1Y1\n", true, true,
+       "Coordinates: inch 2.4, trailing zeros kept, incremental (nc_param.txt)"},
+      {"the file's ICI,OFF over the side file", "M48\nICI,OFF\n%\nX1Y1\n", true, false, ""},
+      {"the file's ICI,ON with its unit over the side file", "M48\nINCH,TZ\nICI,ON\n%\nX1Y1\n",
+       false, true, "Coordinates: inch 2.4, trailing zeros kept, incremental (file header)"},
   };
   for (const Case& c : cases) {
     resetToolTable();
@@ -320,6 +333,8 @@ TEST(DrillFormat, IncrementalIsStatedInTheFileElseGivenBesideIt) {
     }
     scanToolLines(reader, outside);
     EXPECT_EQ(drillFormat().incremental, c.incremental) << c.label;
+    EXPECT_EQ(coordinatesLine(drillFormat()), c.consoleLine) << c.label;
+    EXPECT_LE(coordinatesLine(drillFormat()).size(), 79u) << c.label;
   }
 }
 

@@ -175,7 +175,7 @@ class Format:
         self.integer, self.decimals, self.digits_from = 2, 4, "assumed"
         self.lz, self.zeros_from = False, "assumed"
         self.points = self.decimal = self.slots = False
-        self.incremental = False
+        self.incremental, self.incremental_from = False, "assumed"
         self.plain = True
 
 
@@ -341,9 +341,9 @@ def format_of(lines, side=None):
         f.lz, f.zeros_from = True, "numbers"
     f.points, f.slots = points, slots
     if stated_incremental is not None:
-        f.incremental = stated_incremental
+        f.incremental, f.incremental_from = stated_incremental, "header"
     elif "incremental" in side:
-        f.incremental = side["incremental"]
+        f.incremental, f.incremental_from = side["incremental"], "side"
     f.decimal = (points and not without_points) or (decimal_stated and f.digits_from == "comment")
     if f.decimal:
         f.lz = False
@@ -351,31 +351,65 @@ def format_of(lines, side=None):
         same = not lengths or (one_length and min(lengths) == f.integer + 4)
     else:
         same = f.decimals == 4
-    f.plain = f.unit == "inch" and not points and same
+    f.plain = f.unit == "inch" and not points and same and not f.incremental
     return f
 
 
 def coordinates_line(f):
     if f.plain:
         return None
-    where = {"header": "file header", "comment": "comment", "assumed": "unit assumed",
-             "code": f.code_word, "side": "nc_param.txt"}[f.unit_from]
+    names = {"header": "file header", "comment": "comment", "assumed": "unit assumed",
+             "code": f.code_word, "side": "nc_param.txt", "tools": "tool sizes"}
+    where = names[f.unit_from]
     later = {"header": ": header", "comment": ": comment", "numbers": ": guessed",
              "assumed": ": assumed", "side": ": nc_param.txt", "tools": ": tool sizes"}
     if f.decimal:
-        return "Coordinates: %s, decimal points (%s)" % (f.unit, where)
-    what = "%s %d.%d, %s zeros kept" % (f.unit, f.integer, f.decimals,
-                                        "leading" if f.lz else "trailing")
-    if f.points:
-        what += ", points as written"
-    more = ""
-    if f.digits_from != f.unit_from:
-        more += "; digits" + later[f.digits_from]
-    if f.zeros_from != f.unit_from and (f.lz or f.zeros_from != "assumed"):
-        more += "; zeros" + later[f.zeros_from]
-    line = "Coordinates: %s (%s%s)" % (what, where, more)
-    # Within 79 columns; the other sources go first.
-    return line if len(line) <= 79 else "Coordinates: %s (%s)" % (what, where)
+        what = "%s, decimal points" % f.unit
+    else:
+        what = "%s %d.%d, %s zeros kept" % (f.unit, f.integer, f.decimals,
+                                            "leading" if f.lz else "trailing")
+        if f.points:
+            what += ", points as written"
+    if f.incremental:
+        what += ", incremental"
+    parts = []
+    if not f.decimal:
+        if f.digits_from != f.unit_from:
+            parts.append(("digits", f.digits_from))
+        if f.zeros_from != f.unit_from and (f.lz or f.zeros_from != "assumed"):
+            parts.append(("zeros", f.zeros_from))
+    if f.incremental and f.incremental_from != f.unit_from:
+        parts.append(("incremental", f.incremental_from))
+
+    def line(sources):
+        return "Coordinates: %s (%s)" % (what, sources)
+
+    def merged(chosen):
+        # Parts of one source named together, in the order they first come.
+        groups = []
+        for name, source in chosen:
+            for group in groups:
+                if group[1] == source:
+                    group[0].append(name)
+                    break
+            else:
+                groups.append(([name], source))
+        return "; ".join(", ".join(names_) + later[source] for names_, source in groups)
+
+    full = line(where + "".join("; " + name + later[source] for name, source in parts))
+    outside = [(name, source) for name, source in parts if source in ("side", "tools")]
+    # Within 79 columns: a line too long names the unit's source alone, unless that hides a part
+    # from beside the file or the tool sizes; those are then named briefly, then alone.
+    if len(full) <= 79:
+        return full
+    if outside:
+        short = {"header": "header", "assumed": "assumed"}.get(f.unit_from, where)
+        for candidate in (line(short + "; " + merged(parts)), line(merged(outside))):
+            if len(candidate) <= 79:
+                return candidate
+        if len({source for _, source in outside}) == 1 and len(line(names[outside[0][1]])) <= 79:
+            return line(names[outside[0][1]])
+    return line(where)
 
 
 def coordinate_value(text, f):
