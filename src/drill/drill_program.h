@@ -23,6 +23,9 @@ class DrillProgram {
   // records are the current tool's, which the caller changes on each tool line.
   DrillProgram(PdifOutput& out, MarkMode markMode, const ToolRecords& records,
                const DrillFormat& format);
+  // The program keeps the records and the format it is given, so they must outlive it.
+  DrillProgram(PdifOutput&, MarkMode, ToolRecords&&, const DrillFormat&) = delete;
+  DrillProgram(PdifOutput&, MarkMode, const ToolRecords&, DrillFormat&&) = delete;
 
   // A line that does not begin with T, numbered as the reader counts lines. Raises
   // IllegalFunctionCall, naming the line, for a line that cannot be read: an axis letter without
