@@ -8,32 +8,10 @@
 
 #include "pdif/drill_table.h"
 #include "pdif/number_text.h"
+#include "pdif/record_lines.h"
 
 namespace drillpdif {
 namespace {
-
-// The hole pass writes short records; a longer line is no record of it and is passed over.
-constexpr std::size_t kLongestRecord = std::size_t{1} << 16;
-
-// A coordinate as the records write it: an optional sign, then digits with at most one point
-// ("+02970", "-00050", "1234", "-.5").
-std::optional<double> coordinateValue(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (error != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
 
 void widen(DrawnExtent& extent, double x, double y) {
   if (!extent.any) {
@@ -61,7 +39,7 @@ void widenByPoints(DrawnExtent& extent, std::string_view fields, std::size_t poi
     }
     fields.remove_prefix(start);
     const std::size_t end = std::min(fields.find(' '), fields.size());
-    pair[filled++] = coordinateValue(fields.substr(0, end));
+    pair[filled++] = recordNumber(fields.substr(0, end));
     fields.remove_prefix(end);
     if (filled == pair.size()) {
       if (pair[0] && pair[1]) {
@@ -101,29 +79,11 @@ void readRecord(DrawnExtent& extent, std::string_view line) {
 
 void receiveRecords(void* context, std::string_view bytes) {
   DrawnExtent& extent = *static_cast<DrawnExtent*>(context);
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    const std::string_view piece = bytes.substr(0, end);
-    if (extent.line.size() + piece.size() > kLongestRecord) {
-      extent.lineTooLong = true;
-      extent.line.clear();
-    } else if (!extent.lineTooLong) {
-      extent.line.append(piece);
-    }
-    if (end == std::string_view::npos) {
-      return;
-    }
-    bytes.remove_prefix(end + 1);
-    if (!extent.lineTooLong) {
-      std::string_view line = extent.line;
-      if (line.ends_with('\r')) {
-        line.remove_suffix(1);
-      }
+  takeRecordBytes(extent.received, bytes, [&extent](std::string_view line, bool tooLong) {
+    if (!tooLong) {
       readRecord(extent, line);
     }
-    extent.line.clear();
-    extent.lineTooLong = false;
-  }
+  });
 }
 
 // The shortest text that reads back as the same value: whole mils without a point.

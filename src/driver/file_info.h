@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdif/output_line.h"
+#include "pdif/record_lines.h"
 #include "shared/tool_table.h"
 
 namespace drillpdif {
@@ -21,12 +22,11 @@ struct DrawnExtent {
   double maxX = 0;
   double minY = 0;
   double maxY = 0;
-  std::string line;  // the record line being received, up to its line end
-  bool lineTooLong = false;
+  RecordLines received;  // the record line being received, up to its line end
 };
 
 // The sink for the hole records: each complete record line widens the extent. A coordinate that
-// is not a number (a sign, leading zeros and a point are allowed) is passed over.
+// is not a number (recordNumber) is passed over.
 PdifSink drawnExtentSink(DrawnExtent& extent);
 
 // One tool's row, its values as the drill table and the summary write them.

@@ -31,7 +31,7 @@ TEST(DrawnExtent, EveryDrawnPointCountsWhereverTheBytesAreSplit) {
       "{T \"12\" -4000 100}\r\n"  // a label's anchor, not its text
       "{C x 99999 10}\r\n"        // not a number: no point
       "{C 99999 - 10}\r\n"        // a lone sign is no number either
-      "{C 1.5e9 0 10}\r\n";       // an exponent is not how records write numbers
+      "{C 1.5.9 0 10}\r\n";       // two points make no number
   for (std::size_t piece = 1; piece <= records.size(); ++piece) {
     SCOPED_TRACE(piece);
     const DrawnExtent extent = extentOf(records, piece);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdif/drill_table.h"
+#include "pdif/record_lines.h"
 #include "platform/files.h"
 
 namespace drillpdif {
@@ -34,8 +35,6 @@ constexpr double kLegendBlockGap = 24;
 constexpr double kBoldWidening = 1.1;  // the title and headings are bold
 
 constexpr std::size_t kFlushSize = std::size_t{1} << 16;
-// A record line longer than this is not a record the writer makes; it is skipped, not kept.
-constexpr std::size_t kLongestRecord = std::size_t{1} << 16;
 // Distinct radii and groups that get their own symbol and legend row; the rest still draw.
 constexpr std::size_t kMostSymbols = 4096;
 constexpr std::size_t kMostGroups = 1024;
@@ -86,9 +85,7 @@ struct PictureState {
   std::string out;  // SVG bytes not yet written
   bool finished = false;
 
-  // The PDIF line being received, up to its CR LF.
-  std::string line;
-  bool lineTooLong = false;
+  RecordLines received;  // the PDIF line being received, up to its CR LF
   bool inAnnotate = false;
 
   // PDIF attributes in force.
@@ -165,19 +162,10 @@ void putEscaped(PictureState& state, std::string_view text) {
   }
 }
 
-// A number as the PDIF file holds it, whole text only: a sign ("+" as well: coordinates copied
-// from a drill file keep theirs), leading zeros, a point, an exponent.
+// A number of a record; coordinates beyond kFarthest are not drawn.
 std::optional<double> numberIn(std::string_view text) {
-  if (text.starts_with('+')) {
-    text.remove_prefix(1);
-    if (text.empty() || text.front() == '-') {
-      return std::nullopt;
-    }
-  }
-  double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
-      !std::isfinite(value) || std::fabs(value) > kFarthest) {
+  const std::optional<double> value = recordNumber(text);
+  if (value && std::fabs(*value) > kFarthest) {
     return std::nullopt;
   }
   return value;
@@ -526,31 +514,13 @@ void drawRecordLine(PictureState& state, std::string_view line) {
 // Complete lines are drawn as their CR LF arrives; the piece after the last one waits.
 void receivePdifBytes(void* context, std::string_view bytes) {
   PictureState& state = *static_cast<PictureState*>(context);
-  while (!bytes.empty()) {
-    const std::size_t end = bytes.find('\n');
-    const std::string_view piece = bytes.substr(0, end);
-    if (state.line.size() + piece.size() > kLongestRecord) {
-      state.lineTooLong = true;
-      state.line.clear();
-    } else if (!state.lineTooLong) {
-      state.line.append(piece);
-    }
-    if (end == std::string_view::npos) {
-      return;
-    }
-    bytes.remove_prefix(end + 1);
-    if (state.lineTooLong) {
+  takeRecordBytes(state.received, bytes, [&state](std::string_view line, bool tooLong) {
+    if (tooLong) {
       ++state.notDrawn;
     } else {
-      std::string_view line = state.line;
-      if (line.ends_with('\r')) {
-        line.remove_suffix(1);
-      }
       drawRecordLine(state, line);
     }
-    state.line.clear();
-    state.lineTooLong = false;
-  }
+  });
 }
 
 void writeStart(PictureState& state, std::string_view title) {
