@@ -747,6 +747,8 @@ def arc_points(p, q, clockwise, centre_offset, radius):
     cannot be drawn (no centre, or a zero radius)."""
     (px, py), (qx, qy) = p, q
     if centre_offset is not None:
+        if centre_offset == (0, 0):
+            return None  # the centre on the start: a zero radius
         cx, cy = px + centre_offset[0], py + centre_offset[1]
     elif radius is not None and radius != 0:
         r = abs(radius)
