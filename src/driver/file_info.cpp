@@ -95,12 +95,11 @@ std::string valueText(double value) {
 
 // A number as the tables write it (".035", "-.5", "1.677722E+07") as JSON takes it.
 std::string jsonNumber(std::string_view text) {
-  std::string number(text);
-  const std::size_t point = number.find('.');
-  if (point == 0 || (point == 1 && number.front() == '-')) {
-    number.insert(point, "0");
+  const std::size_t point = text.find('.');
+  if (point == 0 || (point == 1 && text.front() == '-')) {
+    return std::string(text.substr(0, point)) + "0" + std::string(text.substr(point));
   }
-  return number;
+  return std::string(text);
 }
 
 // The length of the UTF-8 sequence at the start of text, or 0 when it is not a valid one.

@@ -244,9 +244,12 @@ TEST(SvgPicture, ReadsEachCoordinateAsTheNumberItIs) {
       // Both axes read alike; y points up.
       EXPECT_NE(svg.find("x=\"" + std::string(row.drawnAt) + "\" y=\"-7\""), std::string::npos)
           << row.text;
-      const std::string y = row.drawnAt == "0"             ? "0"
-                            : row.drawnAt.starts_with('-') ? std::string(row.drawnAt.substr(1))
-                                                           : "-" + std::string(row.drawnAt);
+      std::string y(row.drawnAt);
+      if (y.starts_with('-')) {
+        y.erase(0, 1);
+      } else if (y != "0") {
+        y = std::string("-").append(row.drawnAt);
+      }
       EXPECT_NE(svg.find("x=\"1\" y=\"" + y + "\""), std::string::npos) << row.text;
       EXPECT_EQ(svg.find("not drawn"), std::string::npos) << row.text;
     }
