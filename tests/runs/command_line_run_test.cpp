@@ -167,10 +167,11 @@ TEST_F(CommandLineRun, AFailureAboutALineNamesTheFileAndTheLine) {
        "drillpdif: LF.DRL:4: text after the coordinates (\"X12.7Y-5.08T02\")"},
       {"CR.DRL", "T01C0.035\rX010000Y010000\rR123456X0010\r",
        "drillpdif: CR.DRL:3: a repeat count of more than four digits (\"R123456X0010\")"},
-      {"NUL.DRL",
+      // Not NUL.DRL: on Windows that name is the null device, whatever its extension.
+      {"ZEROS.DRL",
        "T01\0C0.035\r\n\0\0\r\nX01\0"
        "2345Y\r\n"s,
-       "drillpdif: NUL.DRL:3: the Y of \"X012345Y\" has no number"},
+       "drillpdif: ZEROS.DRL:3: the Y of \"X012345Y\" has no number"},
       {"LONG.DRL", "T01C0.035\r\n;" + std::string(200000, 'x') + "\r\nX012345Y067890\r\nY\r\n",
        "drillpdif: LONG.DRL:4: the Y of \"Y\" has no number"},
   };
