@@ -207,6 +207,17 @@ OutsideFormat commandLine(auto change) {
   return given;
 }
 
+// A change that gives every part: the unit, the zeros and the digits 2.5.
+auto everyPart(DrillUnit unit, ZeroMode zeros) {
+  return [=](OutsideFormat& f) {
+    f.unit = unit;
+    f.zeros = zeros;
+    f.digitsGiven = true;
+    f.integerDigits = 2;
+    f.decimalDigits = 5;
+  };
+}
+
 struct OutsideCase {
   FormatCase expected;
   OutsideFormat outside;
@@ -215,33 +226,15 @@ struct OutsideCase {
 const OutsideCase kOutsideCases[] = {
     {{"the side file gives what the file leaves open", "T1C0.035\nX0123456Y02\n", kMm, kSideFile, 2,
       5, kSideFile, kLz, kSideFile, "Coordinates: metric 2.5, leading zeros kept (nc_param.txt)"},
-     sideFile([](OutsideFormat& f) {
-       f.unit = kMm;
-       f.zeros = kLz;
-       f.digitsGiven = true;
-       f.integerDigits = 2;
-       f.decimalDigits = 5;
-     })},
+     sideFile(everyPart(kMm, kLz))},
     {{"the file's header wins over the side file part by part", "INCH,TZ\nX0123456Y02\n", kInch,
       kHeader, 2, 5, kSideFile, kTz, kHeader,
       "Coordinates: inch 2.5, trailing zeros kept (file header; digits: nc_param.txt)"},
-     sideFile([](OutsideFormat& f) {
-       f.unit = kMm;
-       f.zeros = kLz;
-       f.digitsGiven = true;
-       f.integerDigits = 2;
-       f.decimalDigits = 5;
-     })},
+     sideFile(everyPart(kMm, kLz))},
     {{"a side file's digits win over the tool sizes and its zeros over the guess",
       "T1C000.40000\nX015Y0125\nX0105Y02\n", kInch, kSideFile, 2, 5, kSideFile, kTz, kSideFile,
       "Coordinates: inch 2.5, trailing zeros kept (nc_param.txt)"},
-     sideFile([](OutsideFormat& f) {
-       f.unit = kInch;
-       f.zeros = kTz;
-       f.digitsGiven = true;
-       f.integerDigits = 2;
-       f.decimalDigits = 5;
-     })},
+     sideFile(everyPart(kInch, kTz))},
     {{"a side file's unit alone leaves the digits to the tool sizes",
       "T1C000.40000\nX825800Y1109228\n", kMm, kSideFile, 3, 5, kToolSizes, kTz, kAssumed,
       "Coordinates: metric 3.5, trailing zeros kept (nc_param.txt; digits: tool sizes)"},
@@ -252,23 +245,11 @@ const OutsideCase kOutsideCases[] = {
      commandLine([](OutsideFormat& f) { f.unit = kMm; })},
     {{"the command line gives every part it names", "X0123456Y02\n", kInch, kCommandLine, 2, 5,
       kCommandLine, kLz, kCommandLine, "Coordinates: inch 2.5, leading zeros kept (command line)"},
-     commandLine([](OutsideFormat& f) {
-       f.unit = kInch;
-       f.zeros = kLz;
-       f.digitsGiven = true;
-       f.integerDigits = 2;
-       f.decimalDigits = 5;
-     })},
+     commandLine(everyPart(kInch, kLz))},
     {{"the file's statement wins over the command line", "M48\nMETRIC,000.000\n%\nX25400Y1270\n",
       kMm, kHeader, 3, 3, kHeader, kLz, kCommandLine,
       "Coordinates: metric 3.3, leading zeros kept (file header; zeros: command line)"},
-     commandLine([](OutsideFormat& f) {
-       f.unit = kInch;
-       f.zeros = kLz;
-       f.digitsGiven = true;
-       f.integerDigits = 2;
-       f.decimalDigits = 5;
-     })},
+     commandLine(everyPart(kInch, kLz))},
     {{"digits the command line leaves out are those of the unit the file is read in",
       "M48\nMETRIC,LZ\n%\nX25400Y1270\n", kMm, kHeader, 3, 3, kCommandLine, kLz, kHeader,
       "Coordinates: metric 3.3, leading zeros kept (file header; digits: command line)"},
@@ -276,13 +257,7 @@ const OutsideCase kOutsideCases[] = {
     {{"too many sources for one line name those from outside the file", "METRIC\nX25400Y1270\n",
       kMm, kHeader, 2, 5, kCommandLine, kLz, kCommandLine,
       "Coordinates: metric 2.5, leading zeros kept (digits, zeros: command line)"},
-     commandLine([](OutsideFormat& f) {
-       f.unit = kInch;
-       f.zeros = kLz;
-       f.digitsGiven = true;
-       f.integerDigits = 2;
-       f.decimalDigits = 5;
-     })},
+     commandLine(everyPart(kInch, kLz))},
     {{"a line too long names its sources briefly before it drops one from beside the file",
       "METRIC\nX825800Y1109228\n", kMm, kHeader, 3, 5, kSideFile, kTz, kAssumed,
       "Coordinates: metric 3.5, trailing zeros kept (header; digits: nc_param.txt)"},
